@@ -1,10 +1,11 @@
 // The guard in front of every block whose size grows with the product of the
 // input lengths (traceback matrices, the unrestricted Damerau-Levenshtein
-// table): such a block is sized with overflow-checked arithmetic and refused
-// before anything is allocated or computed when it cannot be held. Without
-// the guard an overcommitting system hands out the block and the process is
-// killed once the fill touches it, or a call runs its whole score pass only
-// to fail at the allocation.
+// table), and of the tables that grow with one long input (the pattern masks
+// of the edit distances on token sequences): such a block is sized with
+// overflow-checked arithmetic and refused before anything is allocated or
+// computed when it cannot be held. Without the guard an overcommitting
+// system hands out the block and the process is killed once the fill touches
+// it, or a call runs its whole score pass only to fail at the allocation.
 //
 // The memory available is the smallest of
 // - the machine's physical memory;
@@ -36,12 +37,18 @@ uint64_t cgroup_memory_limit_bytes() noexcept;
 
 // A block refused before it was allocated. what() says what could not be
 // held, e.g. "a traceback matrix of 100001 x 100001 cells (9.3 GiB) exceeds
-// the memory available (7.8 GiB)".
+// the memory available (7.8 GiB)", or for a table sized by one input, "the
+// pattern masks of 300000 tokens (11.4 MiB) exceed the memory available
+// (8.0 MiB)".
 class MemoryRefusal : public std::bad_alloc {
   public:
     // `block` names the block ("a traceback matrix"); `bytes` is its size,
     // or 0 when the size does not fit in 64 bits.
     MemoryRefusal(const char *block, uint64_t rows, uint64_t columns, uint64_t bytes, uint64_t available) noexcept;
+    // `table` names a table of `count` `unit` ("the pattern masks", 300000,
+    // "tokens"), which `verb` ("exceed") agrees with.
+    MemoryRefusal(const char *table, uint64_t count, const char *unit, const char *verb, uint64_t bytes,
+                  uint64_t available) noexcept;
     const char *what() const noexcept override { return message_; }
 
   private:
@@ -52,5 +59,9 @@ class MemoryRefusal : public std::bad_alloc {
 // Throws MemoryRefusal when that count overflows or exceeds
 // available_memory_bytes().
 uint64_t guarded_block_bytes(const char *block, uint64_t rows, uint64_t columns, uint64_t cell_bytes);
+
+// The same for the pattern masks of a sequence of `tokens` tokens, which
+// take `bytes` bytes in all (UINT64_MAX when that count overflowed).
+void guard_pattern_masks(uint64_t tokens, uint64_t bytes);
 
 }  // namespace veltrocamber
