@@ -67,7 +67,9 @@ struct BitParallelDistance {
         return bit_parallel_tokens(recurrence, a, b, poll);
     }
 
-    uint64_t tokens(PyObject *q, PyObject *t, InterruptPoll &poll) const { return tokens_by_kernel(*this, q, t, poll); }
+    template <typename Query>
+
+    uint64_t tokens(Query &&q, PyObject *t, InterruptPoll &poll) const { return tokens_by_kernel(*this, q, t, poll); }
 };
 
 }  // namespace veltrocamber::distance

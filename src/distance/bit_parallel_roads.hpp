@@ -40,6 +40,7 @@
 #include "distance/affix_trim.hpp"
 #include "distance/byte_pattern_rows.hpp"
 #include "distance/prepared_levenshtein_score.hpp"
+#include "distance/query_masks.hpp"
 #include "distance/token_pattern_masks.hpp"
 #include "distance/word_arithmetic.hpp"
 #include "module/interrupt_poll.hpp"
@@ -196,12 +197,58 @@ uint64_t bit_parallel_prepared(const Recurrence &recurrence, const levenshtein::
     }
 }
 
+// A batch's query whose masks were built once (query_masks.hpp), against one
+// target of the same token width: the prepared byte query's road on any
+// token width, reading the masks past the pair's common affixes.
+template <typename Recurrence, typename Token>
+uint64_t bit_parallel_query_masks(const Recurrence &recurrence, const QueryMasks<Token> &m, const Token *query,
+                                  const Token *target, size_t lt, std::vector<uint64_t> &work, InterruptPoll &poll) {
+    const size_t lq = m.length();
+    const auto rest = [&](const TrimmedPair<Token> &r) -> uint64_t {
+        const size_t prefix = static_cast<size_t>(r.query - query);
+        if (m.single_word()) {
+            return m.on_words([&](auto &&word_of) {
+                if (prefix == 0)
+                    return recurrence.one_word(word_of, r.lq, r.target, r.lt, poll);
+                return recurrence.one_word([&word_of, prefix](Token c) { return word_of(c) >> prefix; }, r.lq,
+                                           r.target, r.lt, poll);
+            });
+        }
+        const size_t first = prefix / WORD_BITS;
+        return m.on_rows([&](auto &&row_of) {
+            if (r.lq <= WORD_BITS)
+                return recurrence.one_word([&row_of, first](Token c) { return row_of(c)[first]; }, r.lq, r.target,
+                                           r.lt, poll);
+            const size_t stride = m.blocks();
+            const size_t zero_words = Recurrence::READS_ZERO_ROW ? stride : 0;
+            const size_t words = zero_words + Recurrence::SCRATCH_PER_BLOCK * stride;
+            if (work.size() < words)
+                work.assign(words, 0);
+            return recurrence.blocked([&row_of, first](Token c) { return row_of(c) + first; }, work.data(), r.lq,
+                                      r.target, r.lt, work.data() + zero_words, poll);
+        });
+    };
+    if constexpr (Recurrence::TRIMS_PREPARED) {
+        return on_trimmed_pair(recurrence, query, lq, target, lt, !m.single_word(), rest);
+    } else {
+        if (lt == 0)
+            return lq;
+        return rest(TrimmedPair<Token>{query, lq, target, lt});
+    }
+}
+
 // The diagonal entries of a token width table. `Tokens` is a contiguous
-// sequence of one token type (a vector, or a span over str storage).
+// sequence of one token type (a vector, or a span over str storage, or a
+// batch's BatchTokens, whose query may bring masks built once).
 template <typename Recurrence, typename Tokens>
 uint64_t bit_parallel_tokens(const Recurrence &recurrence, const Tokens &query, const Tokens &target,
                              InterruptPoll &poll) {
     using Token = std::remove_cv_t<typename Tokens::value_type>;
+    if constexpr (requires { query.masks_slot; }) {
+        if (const QueryMasks<Token> *masks = batch_query_masks(query, poll))
+            return bit_parallel_query_masks(recurrence, *masks, query.data(), target.data(), target.size(),
+                                            query.masks_slot->work(), poll);
+    }
     if constexpr (sizeof(Token) == 1) {
         return bit_parallel_bytes(recurrence, query.data(), query.size(), target.data(), target.size(), poll);
     } else {

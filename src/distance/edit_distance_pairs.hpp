@@ -28,6 +28,7 @@
 
 #include <Python.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -36,6 +37,7 @@
 
 #include <nanobind/nanobind.h>
 
+#include "distance/batch_token_query.hpp"
 #include "distance/normalized_similarity.hpp"
 #include "module/input_snapshots.hpp"
 #include "module/input_views.hpp"
@@ -103,11 +105,43 @@ auto token_pair_result(PyObject *query, PyObject *target, const char *mismatch_m
                                 });
 }
 
+class BatchQuery;
+
+// `kernel` on the two token sequences of the width `width`: a template
+// lambda called as kernel.template operator()<T>().
+template <typename Run>
+auto on_token_width(KernelWidth width, Run &&run) {
+    switch (width) {
+        case 8: return run.template operator()<uint8_t>();
+        case 16: return run.template operator()<uint16_t>();
+        case 32: return run.template operator()<uint32_t>();
+        default: return run.template operator()<uint64_t>();
+    }
+}
+
+// The storage width of a str kind, 0 for a kind preprocess refuses.
+inline KernelWidth str_storage_width(int kind) noexcept {
+    switch (kind) {
+        case PyUnicode_1BYTE_KIND: return 8;
+        case PyUnicode_2BYTE_KIND: return 16;
+        case PyUnicode_4BYTE_KIND: return 32;
+        default: return 0;
+    }
+}
+
+// The query and target of a batch's pair on the token path: the query as the
+// batch prepared it once (BatchQuery), the target mapped onto it. Defined
+// below BatchQuery.
+template <typename Kernel>
+auto token_pair_result(BatchQuery &query, PyObject *target, const char *mismatch_message, InterruptPoll &poll,
+                       Kernel &&kernel);
+
 // The token road of a metric that names its kernel on two token sequences
 // of one width, `on_tokens(a, b, poll)`, and its width table's message,
-// `mismatch_message`.
-template <typename Metric>
-auto tokens_by_kernel(const Metric &metric, PyObject *query, PyObject *target, InterruptPoll &poll) {
+// `mismatch_message`. `query` is a pair's query (PyObject *) or a batch's
+// (BatchQuery &).
+template <typename Metric, typename Query>
+auto tokens_by_kernel(const Metric &metric, Query &&query, PyObject *target, InterruptPoll &poll) {
     return token_pair_result(query, target, metric.mismatch_message, poll,
                              [&metric, &poll](const auto &a, const auto &b) { return metric.on_tokens(a, b, poll); });
 }
@@ -128,7 +162,8 @@ struct MaxLengthSimilarity {
         return normalized_similarity<NormalizedBy::longer_length>(distance.bytes(q, t, poll), q.size, t.size);
     }
 
-    double tokens(PyObject *q, PyObject *t, InterruptPoll &poll) const {
+    template <typename Query>
+    double tokens(Query &&q, PyObject *t, InterruptPoll &poll) const {
         return token_pair_result(q, t, distance.mismatch_message, poll, [this, &poll](const auto &a, const auto &b) {
             return normalized_similarity<NormalizedBy::longer_length>(distance.on_tokens(a, b, poll), a.size(),
                                                                       b.size());
@@ -159,11 +194,88 @@ public:
     BatchQuery(PyObject *query, TargetSnapshot &targets) : query_(holding_targets_first(query, targets), "query") {
         byte_like_ = byte_text(query, bytes_);
     }
+    BatchQuery(const BatchQuery &) = delete;
+    BatchQuery &operator=(const BatchQuery &) = delete;
 
     bool byte_like() const noexcept { return byte_like_; }
     const ByteText &bytes() const noexcept { return bytes_; }
     uint64_t symbol_count_hint() const noexcept { return veltrocamber::symbol_count_hint(query_.current()); }
     PyObject *token_object() { return query_.get(); }
+
+    // A pair of two str on the token path (of different storage kinds, or of
+    // one kind wider than a byte): `kernel` on both sides' code units, the
+    // query's prepared once per width.
+    template <typename Kernel>
+    auto str_pair(PyObject *query, PyObject *target, InterruptPoll &poll, Kernel &kernel) {
+        (void)poll;
+        const KernelWidth query_width = str_storage_width(PyUnicode_KIND(query));
+        const KernelWidth target_width = str_storage_width(PyUnicode_KIND(target));
+        if (!str_forms_.ready())
+            str_forms_.set_storage(PyUnicode_DATA(query), query_width,
+                                   static_cast<size_t>(PyUnicode_GET_LENGTH(query)));
+        const auto lt = static_cast<size_t>(PyUnicode_GET_LENGTH(target));
+        // One kind: both read in place (as token_pair_result reads a pair).
+        // Two kinds: preprocess's width. A str is stored in the narrowest kind
+        // that holds its largest code point, so the token width of the pair
+        // is the wider storage's.
+        KernelWidth width = query_width;
+        if (query_width != target_width)
+            width = select_kernel_width(1, -1, -1, -1, str_forms_.length() + lt,
+                                        std::max(query_width, target_width), 0)
+                        .width;
+        const void *data = PyUnicode_DATA(target);
+        return on_token_width(width, [&]<typename T>() {
+            const BatchTokens<T> q = str_forms_.tokens<T>();
+            if (target_width == 8 * sizeof(T))
+                return kernel(q, BatchTokens<T>(std::span(static_cast<const T *>(data), lt), nullptr));
+            std::vector<T> &t = scratch_.at<T>();
+            t.resize(lt);
+            if (target_width == 8)
+                std::copy_n(static_cast<const uint8_t *>(data), lt, t.begin());
+            else if (target_width == 16)
+                std::copy_n(static_cast<const uint16_t *>(data), lt, t.begin());
+            else
+                std::copy_n(static_cast<const uint32_t *>(data), lt, t.begin());
+            return kernel(q, BatchTokens<T>(std::span<const T>(t), nullptr));
+        });
+    }
+
+    // A pair on the object road: preprocess's checks and order (the
+    // query's items, then the target's, are read before the query is
+    // numbered), the query numbered at the first such pair, the target's
+    // items looked up in its numbering.
+    template <typename Kernel>
+    auto object_pair(PyObject *query, PyObject *target, InterruptPoll &poll, Kernel &kernel) {
+        reject_bytes_against_str(query, target);
+        reject_buffer_argument(query);
+        reject_buffer_argument(target);
+        std::vector<nanobind::object> query_items;
+        const bool first = !numbering_.ready();
+        if (first)
+            collect_sequence_items(query, "query", query_items);
+        const bool exact_str = PyUnicode_CheckExact(target);
+        const bool exact_bytes = PyBytes_CheckExact(target);
+        if (!exact_str && !exact_bytes)
+            collect_sequence_items(target, "target", scratch_.items);
+        if (first)
+            numbering_.number_query(query_items, object_forms_, poll);
+        const size_t lt = exact_str     ? static_cast<size_t>(PyUnicode_GET_LENGTH(target))
+                          : exact_bytes ? static_cast<size_t>(PyBytes_GET_SIZE(target))
+                                        : scratch_.items.size();
+        const uint64_t largest = lt == 0 ? 0 : numbering_.largest_number();
+        const KernelWidth width =
+            select_kernel_width(1, -1, -1, -1, object_forms_.length() + lt, width_for_token(largest), 0).width;
+        return on_token_width(width, [&]<typename T>() {
+            std::vector<T> &t = scratch_.at<T>();
+            if (exact_str)
+                numbering_.number_str(target, t, poll);
+            else if (exact_bytes)
+                numbering_.number_bytes(target, t, poll);
+            else
+                numbering_.number_items(scratch_.items, t, poll);
+            return kernel(object_forms_.tokens<T>(), BatchTokens<T>(std::span<const T>(t), nullptr));
+        });
+    }
 
 private:
     // The targets are held before the query is read (a collection run by the
@@ -177,7 +289,32 @@ private:
     ReusableInput query_;
     bool byte_like_ = false;
     ByteText bytes_;
+    // The token path's preparation of the query, made at the first pair
+    // that needs each part (batch_token_query.hpp).
+    QueryNumbering numbering_;
+    QueryTokenForms object_forms_;
+    QueryTokenForms str_forms_;
+    TargetTokenScratch scratch_;
 };
+
+template <typename Kernel>
+auto token_pair_result(BatchQuery &query, PyObject *target, const char *mismatch_message, InterruptPoll &poll,
+                       Kernel &&kernel) {
+    PyObject *q = query.token_object();
+    if (PyUnicode_Check(q) && PyUnicode_Check(target)) {
+        if (str_storage_width(PyUnicode_KIND(q)) != 0 && str_storage_width(PyUnicode_KIND(target)) != 0)
+            return query.str_pair(q, target, poll, kernel);
+    } else if (!(PyBytes_Check(q) && PyBytes_Check(target))) {
+        return query.object_pair(q, target, poll, kernel);
+    }
+    // Left to the pair's own preparation: two bytes (which the byte path
+    // takes), and a str kind that preprocess refuses.
+    return token_pair_result(q, target, mismatch_message, poll, kernel);
+}
+
+// The query object of a pair, or the one reading of a batch's query.
+inline PyObject *query_object(PyObject *query) noexcept { return query; }
+inline PyObject *query_object(BatchQuery &query) { return query.token_object(); }
 
 // One target of a batch, on whichever road it takes with the query, its
 // cells counted in the batch's poll.
@@ -186,7 +323,7 @@ auto score_target(BatchQuery &query, PyObject *target, Metric &metric, Interrupt
     ByteText t;
     if (query.byte_like() && byte_text(target, t))
         return metric.bytes(query.bytes(), t, poll);
-    return metric.tokens(query.token_object(), target, poll);
+    return metric.tokens(query, target, poll);
 }
 
 // Paces a batch's interrupt polls by the sizes of its pairs.
@@ -223,6 +360,12 @@ std::vector<Result> score_each_target(BatchQuery &query, TargetSnapshot &targets
     std::vector<Result> out;
     out.reserve(n);
     begin_batch(query, metric);
+    // The query's one reading (of an iterable that is not a list or tuple)
+    // comes before the first interrupt check, so that a signal handler run
+    // there cannot decide what the query is. A call without targets leaves
+    // it unread.
+    if (n > 0)
+        query.token_object();
     InterruptPoll poll;
     for (size_t i = 0; i < n; ++i) {
         PyObject *target = targets[i];  // kept alive across the check

@@ -57,7 +57,9 @@ struct HammingDistance {
         return checked_count(a.data(), a.size(), b.data(), b.size());
     }
 
-    uint64_t tokens(PyObject *q, PyObject *t, InterruptPoll &poll) const {
+    template <typename Query>
+
+    uint64_t tokens(Query &&q, PyObject *t, InterruptPoll &poll) const {
         return distance::tokens_by_kernel(*this, q, t, poll);
     }
 };
@@ -74,9 +76,11 @@ struct HammingSimilarity {
             HammingDistance{}.bytes(q, t, poll), q.size, t.size);
     }
 
-    double tokens(PyObject *q, PyObject *t, InterruptPoll &poll) const {
+    template <typename Query>
+
+    double tokens(Query &&q, PyObject *t, InterruptPoll &poll) const {
         const uint64_t d = HammingDistance{}.tokens(q, t, poll);
-        const uint64_t n = distance::python_length(q, function, "query");
+        const uint64_t n = distance::python_length(distance::query_object(q), function, "query");
         return distance::normalized_similarity<distance::NormalizedBy::query_length>(d, n, n);
     }
 };
@@ -128,6 +132,12 @@ int64_t py_hamming_score(nb::handle query, nb::handle target) {
 double hamming_normalized_pair(PyObject *query, PyObject *target, const char *function) {
     HammingSimilarity metric{function};
     return distance::score_pair(query, target, metric);
+}
+
+double hamming_normalized_batch_pair(distance::BatchQuery &query, PyObject *target, const char *function,
+                                     InterruptPoll &poll) {
+    HammingSimilarity metric{function};
+    return distance::score_target(query, target, metric, poll);
 }
 
 double py_hamming_normalized_score(nb::handle query, nb::handle target) {

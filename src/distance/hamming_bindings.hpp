@@ -9,7 +9,9 @@
 
 #include <nanobind/nanobind.h>
 
+#include "distance/edit_distance_pairs.hpp"
 #include "module/input_snapshots.hpp"
+#include "module/interrupt_poll.hpp"
 #include "module/result_arrays.hpp"
 
 namespace veltrocamber::hamming {
@@ -26,6 +28,9 @@ Float64Array py_hamming_normalized_scores(nanobind::handle query, nanobind::hand
 // 1 - d / len(query) for one pair, by either road; a query without a
 // length raises TypeError naming `function`.
 double hamming_normalized_pair(PyObject *query, PyObject *target, const char *function);
+// The same for one target of a batch's query, counted in the batch's poll.
+double hamming_normalized_batch_pair(distance::BatchQuery &query, PyObject *target, const char *function,
+                                     InterruptPoll &poll);
 
 // Batch cores, one value per target in order; unequal lengths raise
 // ValueError for the first offending target. The normalized form measures

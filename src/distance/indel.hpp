@@ -43,7 +43,7 @@ uint64_t indel_single_word_columns(MaskOf &&mask_of, size_t lq, const Symbol *ta
         }
         return true;
     });
-    return uint64_t{lt} - uint64_t{lq} + 2 * static_cast<uint64_t>(std::popcount(v));
+    return uint64_t{lt} - uint64_t{lq} + 2 * distance::count_ones(v);
 }
 
 namespace detail {
@@ -82,7 +82,7 @@ uint64_t indel_fixed_columns(MasksOf &&masks_of, const Symbol *target, size_t lt
     });
     uint64_t ones = 0;
     for (size_t k = 0; k < Blocks; ++k)
-        ones += static_cast<uint64_t>(std::popcount(v[k]));
+        ones += distance::count_ones(v[k]);
     return ones;
 }
 
@@ -114,7 +114,7 @@ uint64_t indel_blocked_columns(MasksOf &&masks_of, size_t lq, const Symbol *targ
                 v[blocks - 1] &= last_mask;
             }
             for (size_t k = 0; k < blocks; ++k)
-                ones += static_cast<uint64_t>(std::popcount(v[k]));
+                ones += distance::count_ones(v[k]);
     }
     return uint64_t{lt} - uint64_t{lq} + 2 * ones;
 }

@@ -34,6 +34,7 @@
 #include "distance/byte_pattern_rows.hpp"
 #include "distance/polled_runs.hpp"
 #include "distance/prepared_levenshtein_score.hpp"
+#include "distance/query_masks.hpp"
 #include "distance/token_pattern_masks.hpp"
 #include "distance/word_arithmetic.hpp"
 #include "module/interrupt_poll.hpp"
@@ -73,7 +74,7 @@ double jaro_bit_parallel_columns(MaskOf &&mask_of, const Symbol *query, size_t l
         target_matched |= static_cast<uint64_t>(g != 0) << j;
         window = j < w ? (window << 1) | 1 : window << 1;
     }
-    const uint64_t m = static_cast<uint64_t>(std::popcount(query_matched));
+    const uint64_t m = distance::count_ones(query_matched);
     if (m == 0)
         return 0.0;
     uint64_t c = 0;
@@ -283,6 +284,15 @@ double jaro_tokens(const Tokens &query, const Tokens &target, InterruptPoll &pol
     using Token = std::remove_cv_t<typename Tokens::value_type>;
     const size_t lq = query.size();
     const size_t lt = target.size();
+    if constexpr (requires { query.masks_slot; }) {
+        // A batch's query, its masks built once: the same scan as below.
+        if (lq >= 1 && lq <= distance::WORD_BITS && lt >= 1 && lt <= distance::WORD_BITS) {
+            if (const auto *masks = distance::batch_query_masks(query, poll))
+                return masks->on_words([&](auto &&word_of) {
+                    return jaro_bit_parallel_columns(word_of, query.data(), lq, target.data(), lt);
+                });
+        }
+    }
     if constexpr (sizeof(Token) == 1) {
         return jaro_bytes(query.data(), lq, target.data(), lt, poll);
     } else {

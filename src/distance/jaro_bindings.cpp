@@ -36,7 +36,9 @@ struct CommonPrefix {
         return common_prefix_tokens(cap, a, b);
     }
 
-    uint64_t tokens(PyObject *q, PyObject *t, InterruptPoll &poll) const {
+    template <typename Query>
+
+    uint64_t tokens(Query &&q, PyObject *t, InterruptPoll &poll) const {
         return distance::tokens_by_kernel(*this, q, t, poll);
     }
 };

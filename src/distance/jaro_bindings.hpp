@@ -49,7 +49,9 @@ struct JaroMetric {
         return jaro_tokens(a, b, poll);
     }
 
-    double tokens(PyObject *q, PyObject *t, InterruptPoll &poll) const {
+    template <typename Query>
+
+    double tokens(Query &&q, PyObject *t, InterruptPoll &poll) const {
         return distance::tokens_by_kernel(*this, q, t, poll);
     }
 };
@@ -69,7 +71,9 @@ struct JaroWinklerMetric {
         return boost.boosted(j, common_prefix(q.data, q.size, t.data, t.size, boost.prefix_cap));
     }
 
-    double tokens(PyObject *q, PyObject *t, InterruptPoll &poll) const {
+    template <typename Query>
+
+    double tokens(Query &&q, PyObject *t, InterruptPoll &poll) const {
         return distance::token_pair_result(
             q, t, jaro.mismatch_message, poll, [this, &poll](const auto &a, const auto &b) {
                 const double j = jaro_tokens(a, b, poll);

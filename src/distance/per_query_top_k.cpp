@@ -73,8 +73,8 @@ struct LongerLengthScorer {
 
 struct HammingScorer {
     double bound(uint64_t lq, uint64_t lt) const { return hamming_bound(lq, lt); }
-    double score(BatchQuery &query, PyObject *target, uint64_t, uint64_t, InterruptPoll &) {
-        return hamming::hamming_normalized_pair(query.token_object(), target, FUNCTION);
+    double score(BatchQuery &query, PyObject *target, uint64_t, uint64_t, InterruptPoll &poll) {
+        return hamming::hamming_normalized_batch_pair(query, target, FUNCTION, poll);
     }
 };
 
@@ -106,8 +106,8 @@ struct IndelScorer {
 
 struct TrueDamerauLevenshteinScorer {
     double bound(uint64_t lq, uint64_t lt) const { return longer_length_bound(lq, lt); }
-    double score(BatchQuery &query, PyObject *target, uint64_t lq, uint64_t lt, InterruptPoll &) {
-        const uint64_t d = true_damerau_levenshtein::true_damerau_levenshtein_pair(query.token_object(), target);
+    double score(BatchQuery &query, PyObject *target, uint64_t lq, uint64_t lt, InterruptPoll &poll) {
+        const uint64_t d = true_damerau_levenshtein::true_damerau_levenshtein_batch_pair(query, target, poll);
         return normalized_similarity<NormalizedBy::longer_length>(d, lq, lt);
     }
 };

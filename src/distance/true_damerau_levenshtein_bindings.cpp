@@ -40,7 +40,9 @@ struct TrueDamerauLevenshteinDistance {
         return true_damerau_levenshtein_tokens(a, b, poll);
     }
 
-    uint64_t tokens(PyObject *q, PyObject *t, InterruptPoll &poll) const {
+    template <typename Query>
+
+    uint64_t tokens(Query &&q, PyObject *t, InterruptPoll &poll) const {
         return distance::tokens_by_kernel(*this, q, t, poll);
     }
 };
@@ -50,6 +52,11 @@ struct TrueDamerauLevenshteinDistance {
 uint64_t true_damerau_levenshtein_pair(PyObject *query, PyObject *target) {
     TrueDamerauLevenshteinDistance metric;
     return distance::score_pair(query, target, metric);
+}
+
+uint64_t true_damerau_levenshtein_batch_pair(distance::BatchQuery &query, PyObject *target, InterruptPoll &poll) {
+    TrueDamerauLevenshteinDistance metric;
+    return distance::score_target(query, target, metric, poll);
 }
 
 // Normalised by the longer len() of the two objects, taken after the

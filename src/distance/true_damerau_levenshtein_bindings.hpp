@@ -10,7 +10,9 @@
 
 #include <nanobind/nanobind.h>
 
+#include "distance/edit_distance_pairs.hpp"
 #include "module/input_snapshots.hpp"
+#include "module/interrupt_poll.hpp"
 #include "module/result_arrays.hpp"
 
 namespace veltrocamber::true_damerau_levenshtein {
@@ -27,6 +29,8 @@ Float64Array py_true_damerau_levenshtein_normalized_scores(nanobind::handle quer
 
 // The distance of one pair, by either road.
 uint64_t true_damerau_levenshtein_pair(PyObject *query, PyObject *target);
+// The same for one target of a batch's query, counted in the batch's poll.
+uint64_t true_damerau_levenshtein_batch_pair(distance::BatchQuery &query, PyObject *target, InterruptPoll &poll);
 // 1 - d / max(len(query), len(target)) for one pair.
 double true_damerau_levenshtein_normalized_pair(PyObject *query, PyObject *target);
 

@@ -22,6 +22,18 @@ inline size_t block_count(size_t n) noexcept { return (n + WORD_BITS - 1) / WORD
 // undefined, so a full word is its own case).
 inline uint64_t low_bits(size_t n) noexcept { return n == WORD_BITS ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
 
+// The set bits of a word. std::popcount compiles to a call into libgcc on
+// the baseline x86-64 this package targets (no POPCNT instruction), which
+// loops over the bytes through a table; the SWAR sum here is a dozen
+// instructions inline, and it ends every Indel pair and every short Jaro
+// pair of a batch.
+inline uint64_t count_ones(uint64_t w) noexcept {
+    w -= (w >> 1) & 0x5555555555555555ull;
+    w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (w * 0x0101010101010101ull) >> 56;
+}
+
 // a + b + carry modulo 2^64; `carry` (0 or 1) receives the carry out, so
 // that a sum over many words runs word by word from the lowest.
 inline uint64_t add_with_carry(uint64_t a, uint64_t b, unsigned char &carry) noexcept {

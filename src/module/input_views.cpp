@@ -135,17 +135,29 @@ RawText raw_text_view(PyObject *object, int mode) {
                    static_cast<size_t>(PyUnicode_GET_LENGTH(object))};
 }
 
-std::vector<nb::object> collect_sequence_items(PyObject *object, const char *name) {
-    std::string message = std::string(name) + " must be bytes, str, or a sequence of immutable hashable objects";
-    nb::object fast = nb::steal(PySequence_Fast(object, message.c_str()));
-    if (!fast.is_valid())
-        raise_pending();
+void collect_sequence_items(PyObject *object, const char *name, std::vector<nb::object> &out) {
+    out.clear();
+    nb::object fast;
+    // PySequence_Fast returns an exact list or tuple as it is; the message
+    // is only made for what it may refuse.
+    if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
+        fast = nb::borrow(object);
+    } else {
+        std::string message = std::string(name) + " must be bytes, str, or a sequence of immutable hashable objects";
+        fast = nb::steal(PySequence_Fast(object, message.c_str()));
+        if (!fast.is_valid())
+            raise_pending();
+    }
     const Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.ptr());
     PyObject **items = PySequence_Fast_ITEMS(fast.ptr());
-    std::vector<nb::object> out;
     out.reserve(static_cast<size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i)
         out.push_back(nb::borrow(items[i]));
+}
+
+std::vector<nb::object> collect_sequence_items(PyObject *object, const char *name) {
+    std::vector<nb::object> out;
+    collect_sequence_items(object, name, out);
     return out;
 }
 

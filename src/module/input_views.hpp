@@ -101,6 +101,9 @@ inline uint64_t symbol_count_hint(PyObject *o) noexcept {
 // New references to every item of a sequence (any iterable is drained once).
 // `name` heads the TypeError for a non-iterable.
 std::vector<nanobind::object> collect_sequence_items(PyObject *object, const char *name);
+// The same into `out`, replacing what it held, so that a loop over many
+// inputs reuses one vector.
+void collect_sequence_items(PyObject *object, const char *name, std::vector<nanobind::object> &out);
 
 // Refuses a lone str or bytes where a collection of targets is expected.
 void reject_single_text_targets(PyObject *targets);

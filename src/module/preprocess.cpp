@@ -14,14 +14,6 @@ constexpr const char *ndarray_message =
     "ndarray inputs are only supported on the score-only path (smith_waterman_score / needleman_wunsch_score); "
     "traceback / path / cigar variants do not yet support ndarray inputs";
 
-void reject_buffer(PyObject *object) {
-    if (is_text(object))
-        return;
-    BufferView view = probe_buffer(object);
-    if (view.has_buffer || view.failed)
-        raise_type_error(ndarray_message);  // the view's destructor releases the buffer
-}
-
 // One token per storage unit (a byte or a str code unit), and the largest.
 template <typename Unit, typename Token>
 TokenVector copy_units(const void *data, size_t length, uint64_t &largest) {
@@ -43,11 +35,15 @@ uint64_t magnitude(int64_t v) noexcept {
     raise_overflow_error("alignment score bound exceeds the 64-bit kernel capacity");
 }
 
-[[noreturn]] void raise_out_of_tokens() {
-    raise_overflow_error("too many unique objects to serialize into 64-bit tokens");
-}
-
 }  // namespace
+
+void reject_buffer_argument(PyObject *object) {
+    if (is_text(object))
+        return;
+    BufferView view = probe_buffer(object);
+    if (view.has_buffer || view.failed)
+        raise_type_error(ndarray_message);  // the view's destructor releases the buffer
+}
 
 void reject_bytes_against_str(PyObject *query, PyObject *target) {
     if ((is_bytes(query) && is_str(target)) || (is_str(query) && is_bytes(target)))
@@ -107,6 +103,18 @@ KernelWidthChoice select_kernel_width(int64_t match, int64_t mismatch, int64_t g
 
 namespace preprocess_detail {
 
+void raise_out_of_tokens() { raise_overflow_error("too many unique objects to serialize into 64-bit tokens"); }
+
+nb::object number_query_items(const std::vector<nb::object> &items, std::vector<uint64_t> &tokens,
+                              uint64_t &distinct, InterruptPoll &poll) {
+    nb::object seen = nb::steal(PyDict_New());
+    if (!seen.is_valid())
+        raise_pending();
+    distinct = 0;
+    intern_items(seen.ptr(), items, tokens, distinct, 1, UINT64_MAX, raise_out_of_tokens, &poll);
+    return seen;
+}
+
 uint64_t number_items(const std::vector<nb::object> &query_items, const std::vector<nb::object> &target_items,
                       std::vector<uint64_t> &query_tokens, std::vector<uint64_t> &target_tokens, uint64_t counter,
                       InterruptPoll *poll) {
@@ -124,8 +132,8 @@ uint64_t number_items(const std::vector<nb::object> &query_items, const std::vec
 PreprocessedPair preprocess(PyObject *query, PyObject *target, int64_t match, int64_t mismatch, int64_t gap_open,
                             int64_t gap_extend, uint64_t width, InterruptPoll *poll) {
     reject_bytes_against_str(query, target);
-    reject_buffer(query);
-    reject_buffer(target);
+    reject_buffer_argument(query);
+    reject_buffer_argument(target);
 
     PreprocessedPair pair;
     KernelWidth token_width_needed = 8;

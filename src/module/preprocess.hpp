@@ -65,6 +65,10 @@ PreprocessedPair preprocess(PyObject *query, PyObject *target, int64_t match, in
 // "bytes and str inputs cannot be aligned directly against each other".
 void reject_bytes_against_str(PyObject *query, PyObject *target);
 
+// Step 2 of preprocess for one argument: any object that offers the buffer
+// protocol (usable or not) raises the ndarray TypeError; bytes and str pass.
+void reject_buffer_argument(PyObject *object);
+
 // The storage of a str copied into tokens by storage kind (1 -> 8-bit,
 // 2 -> 16-bit, 4 -> 32-bit); `largest` receives the largest code unit (0 for
 // an empty str). Another kind raises TypeError "unsupported Python Unicode
@@ -108,6 +112,10 @@ namespace preprocess_detail {
 // costs as much as a run of kernel words).
 inline constexpr uint64_t ITEM_CELLS = 1024;
 
+// What one item numbered or looked up costs the call's poll; every loop
+// that numbers objects or looks them up counts through here.
+inline void count_numbered_item(InterruptPoll &poll) { poll.advance(ITEM_CELLS); }
+
 template <typename Token>
 void intern_items(PyObject *seen, const std::vector<nanobind::object> &items, std::vector<Token> &tokens,
                   uint64_t &distinct, uint64_t first, uint64_t limit, void (*raise_full)(),
@@ -115,7 +123,7 @@ void intern_items(PyObject *seen, const std::vector<nanobind::object> &items, st
     tokens.reserve(tokens.size() + items.size());
     for (const nanobind::object &item : items) {
         if (poll != nullptr)
-            poll->advance(ITEM_CELLS);
+            count_numbered_item(*poll);
         PyObject *known = PyDict_GetItemWithError(seen, item.ptr());  // borrowed
         if (known != nullptr) {
             const unsigned long long number = PyLong_AsUnsignedLongLong(known);
@@ -137,12 +145,40 @@ void intern_items(PyObject *seen, const std::vector<nanobind::object> &items, st
     }
 }
 
+// The number of `item` in `seen`, a numbering that intern_items made, or
+// `absent` when it holds no equal item. Nothing is added, so an item is
+// compared only with the numbered ones (by the dict's hash and equality,
+// whose errors are thrown as python_error).
+inline uint64_t look_up_item(PyObject *seen, PyObject *item, uint64_t absent) {
+    PyObject *known = PyDict_GetItemWithError(seen, item);  // borrowed
+    if (known == nullptr) {
+        if (PyErr_Occurred())
+            throw nanobind::python_error();
+        return absent;
+    }
+    const unsigned long long number = PyLong_AsUnsignedLongLong(known);
+    if (number == static_cast<unsigned long long>(-1) && PyErr_Occurred())
+        throw nanobind::python_error();
+    return number;
+}
+
 // Numbers the items of both sides by first appearance, continuing from
 // `counter` (0 for a fresh pair); returns the last number handed out.
 // Exposed so that the 64-bit exhaustion of the numbering can be tested.
 uint64_t number_items(const std::vector<nanobind::object> &query_items,
                       const std::vector<nanobind::object> &target_items, std::vector<uint64_t> &query_tokens,
                       std::vector<uint64_t> &target_tokens, uint64_t counter, InterruptPoll *poll = nullptr);
+
+// A batch's query numbered once for all its targets: its items numbered 1,
+// 2, 3, ... by first appearance in a new dict, which is returned; `tokens`
+// receives the numbers and `distinct` their count. Each target item is then
+// looked up in it (look_up_item), every item the query lacks sharing the
+// number distinct + 1. Items are counted in `poll`.
+nanobind::object number_query_items(const std::vector<nanobind::object> &items, std::vector<uint64_t> &tokens,
+                                    uint64_t &distinct, InterruptPoll &poll);
+
+// OverflowError "too many unique objects to serialize into 64-bit tokens".
+[[noreturn]] void raise_out_of_tokens();
 
 }  // namespace preprocess_detail
 
