@@ -185,10 +185,11 @@ auto score_pair(PyObject *query, PyObject *target, Metric &metric) {
 // The query as every pair of one batch sees it. A byte-like query is read
 // in place, once. Any other query is read once into one version
 // (ReusableInput: a list into a tuple of its items at once, another
-// iterable at its first use on the token path), which `preprocess` reads
-// again for each target, so that each pair keeps its own token width and
-// numbering. Reading a query other than an exact str or bytes may run Python
-// code, so such a query takes the targets' snapshot at once.
+// iterable before the first target), which the token path prepares once
+// for all targets (batch_token_query.hpp): each pair gets the token width
+// that its own preparation would give it, and the same answer. Reading a
+// query other than an exact str or bytes may run Python code, so such a
+// query takes the targets' snapshot at once.
 class BatchQuery {
 public:
     BatchQuery(PyObject *query, TargetSnapshot &targets) : query_(holding_targets_first(query, targets), "query") {

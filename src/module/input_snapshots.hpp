@@ -147,8 +147,9 @@ void guard_deferred_snapshots();
 // `input` as every reading of one call sees it: one version of it, however
 // much Python code runs between two readings (an item's __hash__, a signal
 // handler, a finalizer may edit a list, write into an array, or drain an
-// iterator). Input preparation still runs on every reading, so each pair
-// keeps its own token width and numbering. By the kind of `input`:
+// iterator). A caller may prepare each reading afresh (the alignment
+// batches give each pair its own token width and numbering) or prepare the
+// one reading once (the edit-distance batches). By the kind of `input`:
 //   - a str or bytes (subclasses too) or an exact tuple cannot change, and
 //     is returned as it is;
 //   - an exact list is taken into a tuple of its items at construction,
