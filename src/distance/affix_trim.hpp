@@ -13,9 +13,10 @@
 
 namespace veltrocamber::distance {
 
-// Equal leading symbols of the two sides.
-template <typename Symbol>
-size_t common_prefix_length(const Symbol *a, size_t la, const Symbol *b, size_t lb) noexcept {
+// Equal leading symbols of the two sides (of one token type, or a batch's
+// wide query against a one-byte target, compared by value).
+template <typename Symbol, typename Other = Symbol>
+size_t common_prefix_length(const Symbol *a, size_t la, const Other *b, size_t lb) noexcept {
     const size_t n = std::min(la, lb);
     size_t i = 0;
     while (i < n && a[i] == b[i])
@@ -24,8 +25,8 @@ size_t common_prefix_length(const Symbol *a, size_t la, const Symbol *b, size_t 
 }
 
 // Equal trailing symbols of the two sides.
-template <typename Symbol>
-size_t common_suffix_length(const Symbol *a, size_t la, const Symbol *b, size_t lb) noexcept {
+template <typename Symbol, typename Other = Symbol>
+size_t common_suffix_length(const Symbol *a, size_t la, const Other *b, size_t lb) noexcept {
     const size_t n = std::min(la, lb);
     size_t i = 0;
     while (i < n && a[la - 1 - i] == b[lb - 1 - i])
@@ -33,11 +34,11 @@ size_t common_suffix_length(const Symbol *a, size_t la, const Symbol *b, size_t 
     return i;
 }
 
-template <typename Symbol>
+template <typename Symbol, typename TargetSymbol = Symbol>
 struct TrimmedPair {
     const Symbol *query;
     size_t lq;
-    const Symbol *target;
+    const TargetSymbol *target;
     size_t lt;
 };
 
@@ -45,9 +46,9 @@ struct TrimmedPair {
 // `whole_words`, the prefix dropped is rounded down to whole words of query
 // positions, for query masks built once that can drop leading words but not
 // shift bits across them; the suffix is then taken from what follows.
-template <typename Symbol>
-TrimmedPair<Symbol> trim_common_affixes(const Symbol *query, size_t lq, const Symbol *target, size_t lt,
-                                        bool whole_words = false) noexcept {
+template <typename Symbol, typename TargetSymbol = Symbol>
+TrimmedPair<Symbol, TargetSymbol> trim_common_affixes(const Symbol *query, size_t lq, const TargetSymbol *target,
+                                                      size_t lt, bool whole_words = false) noexcept {
     size_t prefix = common_prefix_length(query, lq, target, lt);
     if (whole_words)
         prefix -= prefix % WORD_BITS;

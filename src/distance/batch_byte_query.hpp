@@ -62,8 +62,12 @@ struct BitParallelDistance {
         return bit_parallel_bytes(recurrence, q.data, q.size, t.data, t.size, poll);
     }
 
-    template <typename Tokens>
-    uint64_t on_tokens(const Tokens &a, const Tokens &b, InterruptPoll &poll) const {
+    // A batch may hand a wide query with a one-byte target (see
+    // bit_parallel_tokens).
+    static constexpr bool TAKES_NARROW_TARGETS = true;
+
+    template <typename Tokens, typename TargetTokens>
+    uint64_t on_tokens(const Tokens &a, const TargetTokens &b, InterruptPoll &poll) const {
         return bit_parallel_tokens(recurrence, a, b, poll);
     }
 

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -120,14 +121,14 @@ uint64_t bit_parallel_blocked_tokens(const Recurrence &recurrence, const Token *
 // rest(trimmed) on what is left of a pair between its common prefix and
 // suffix (see trim_common_affixes for `whole_words`), when both sides keep
 // something.
-template <typename Recurrence, typename Symbol, typename Rest>
-uint64_t on_trimmed_pair(const Recurrence &recurrence, const Symbol *query, size_t lq, const Symbol *target,
+template <typename Recurrence, typename Symbol, typename TargetSymbol, typename Rest>
+uint64_t on_trimmed_pair(const Recurrence &recurrence, const Symbol *query, size_t lq, const TargetSymbol *target,
                          size_t lt, bool whole_words, Rest &&rest) {
     if (lq == 0)
         return lt;
     if (lt == 0)
         return lq;
-    TrimmedPair<Symbol> trimmed{query, lq, target, lt};
+    TrimmedPair<Symbol, TargetSymbol> trimmed{query, lq, target, lt};
     // Unrelated texts mostly differ at both ends, and then there is nothing
     // to trim: a batch of short targets would otherwise pay the scans'
     // set-up on every one of them.
@@ -200,11 +201,11 @@ uint64_t bit_parallel_prepared(const Recurrence &recurrence, const levenshtein::
 // A batch's query whose masks were built once (query_masks.hpp), against one
 // target of the same token width: the prepared byte query's road on any
 // token width, reading the masks past the pair's common affixes.
-template <typename Recurrence, typename Token>
+template <typename Recurrence, typename Token, typename Symbol>
 uint64_t bit_parallel_query_masks(const Recurrence &recurrence, const QueryMasks<Token> &m, const Token *query,
-                                  const Token *target, size_t lt, std::vector<uint64_t> &work, InterruptPoll &poll) {
+                                  const Symbol *target, size_t lt, std::vector<uint64_t> &work, InterruptPoll &poll) {
     const size_t lq = m.length();
-    const auto rest = [&](const TrimmedPair<Token> &r) -> uint64_t {
+    const auto rest = [&](const TrimmedPair<Token, Symbol> &r) -> uint64_t {
         const size_t prefix = static_cast<size_t>(r.query - query);
         if (m.single_word()) {
             return m.on_words([&](auto &&word_of) {
@@ -233,15 +234,18 @@ uint64_t bit_parallel_query_masks(const Recurrence &recurrence, const QueryMasks
     } else {
         if (lt == 0)
             return lq;
-        return rest(TrimmedPair<Token>{query, lq, target, lt});
+        return rest(TrimmedPair<Token, Symbol>{query, lq, target, lt});
     }
 }
 
 // The diagonal entries of a token width table. `Tokens` is a contiguous
 // sequence of one token type (a vector, or a span over str storage, or a
-// batch's BatchTokens, whose query may bring masks built once).
-template <typename Recurrence, typename Tokens>
-uint64_t bit_parallel_tokens(const Recurrence &recurrence, const Tokens &query, const Tokens &target,
+// batch's BatchTokens, whose query may bring masks built once). A batch may
+// pair a wide query with a one-byte target (`TargetTokens` narrower), when
+// the query's masks read one-byte tokens directly; without masks such a
+// target is widened here.
+template <typename Recurrence, typename Tokens, typename TargetTokens>
+uint64_t bit_parallel_tokens(const Recurrence &recurrence, const Tokens &query, const TargetTokens &target,
                              InterruptPoll &poll) {
     using Token = std::remove_cv_t<typename Tokens::value_type>;
     if constexpr (requires { query.masks_slot; }) {
@@ -249,7 +253,11 @@ uint64_t bit_parallel_tokens(const Recurrence &recurrence, const Tokens &query, 
             return bit_parallel_query_masks(recurrence, *masks, query.data(), target.data(), target.size(),
                                             query.masks_slot->work(), poll);
     }
-    if constexpr (sizeof(Token) == 1) {
+    if constexpr (!std::is_same_v<Token, std::remove_cv_t<typename TargetTokens::value_type>>) {
+        const std::vector<Token> wide(target.begin(), target.end());
+        return bit_parallel_tokens(recurrence, std::span<const Token>(query.data(), query.size()),
+                                   std::span<const Token>(wide), poll);
+    } else if constexpr (sizeof(Token) == 1) {
         return bit_parallel_bytes(recurrence, query.data(), query.size(), target.data(), target.size(), poll);
     } else {
         const auto rest = [&recurrence, &poll](const TrimmedPair<Token> &r) -> uint64_t {

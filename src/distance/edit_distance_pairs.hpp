@@ -77,7 +77,10 @@ inline bool byte_text(PyObject *object, ByteText &out) {
 // a pair, so the kernel reads it in place. The width may then be narrower
 // than the one `preprocess` would pick from the score bound; the edit
 // distances only compare tokens for equality, so nothing else changes.
-template <typename Kernel>
+//
+// `NarrowTargets` is for the batch form below (a pair's sides always have
+// one token type).
+template <bool NarrowTargets = false, typename Kernel>
 auto token_pair_result(PyObject *query, PyObject *target, const char *mismatch_message, InterruptPoll &poll,
                        Kernel &&kernel) {
     if (PyUnicode_Check(query) && PyUnicode_Check(target) && PyUnicode_KIND(query) == PyUnicode_KIND(target)) {
@@ -129,10 +132,18 @@ inline KernelWidth str_storage_width(int kind) noexcept {
     }
 }
 
+// Whether a metric's token kernels take a batch's wide query (BatchTokens of
+// 16 or more bits) against a one-byte target as they are: the kernels that
+// read only the query's masks and compare symbols by value.
+template <typename Metric>
+inline constexpr bool takes_narrow_targets = requires { requires Metric::TAKES_NARROW_TARGETS; };
+
 // The query and target of a batch's pair on the token path: the query as the
-// batch prepared it once (BatchQuery), the target mapped onto it. Defined
-// below BatchQuery.
-template <typename Kernel>
+// batch prepared it once (BatchQuery), the target mapped onto it. With
+// `NarrowTargets`, a one-byte str target of a wider str query whose masks
+// read its bytes directly is handed to `kernel` in place. Defined below
+// BatchQuery.
+template <bool NarrowTargets = false, typename Kernel>
 auto token_pair_result(BatchQuery &query, PyObject *target, const char *mismatch_message, InterruptPoll &poll,
                        Kernel &&kernel);
 
@@ -142,8 +153,9 @@ auto token_pair_result(BatchQuery &query, PyObject *target, const char *mismatch
 // (BatchQuery &).
 template <typename Metric, typename Query>
 auto tokens_by_kernel(const Metric &metric, Query &&query, PyObject *target, InterruptPoll &poll) {
-    return token_pair_result(query, target, metric.mismatch_message, poll,
-                             [&metric, &poll](const auto &a, const auto &b) { return metric.on_tokens(a, b, poll); });
+    return token_pair_result<takes_narrow_targets<Metric>>(
+        query, target, metric.mismatch_message, poll,
+        [&metric, &poll](const auto &a, const auto &b) { return metric.on_tokens(a, b, poll); });
 }
 
 // A distance metric (bytes(), on_tokens(), mismatch_message, and perhaps
@@ -164,7 +176,8 @@ struct MaxLengthSimilarity {
 
     template <typename Query>
     double tokens(Query &&q, PyObject *t, InterruptPoll &poll) const {
-        return token_pair_result(q, t, distance.mismatch_message, poll, [this, &poll](const auto &a, const auto &b) {
+        return token_pair_result<takes_narrow_targets<Distance>>(
+            q, t, distance.mismatch_message, poll, [this, &poll](const auto &a, const auto &b) {
             return normalized_similarity<NormalizedBy::longer_length>(distance.on_tokens(a, b, poll), a.size(),
                                                                       b.size());
         });
@@ -206,9 +219,8 @@ public:
     // A pair of two str on the token path (of different storage kinds, or of
     // one kind wider than a byte): `kernel` on both sides' code units, the
     // query's prepared once per width.
-    template <typename Kernel>
+    template <bool NarrowTargets, typename Kernel>
     auto str_pair(PyObject *query, PyObject *target, InterruptPoll &poll, Kernel &kernel) {
-        (void)poll;
         const KernelWidth query_width = str_storage_width(PyUnicode_KIND(query));
         const KernelWidth target_width = str_storage_width(PyUnicode_KIND(target));
         if (!str_forms_.ready())
@@ -229,6 +241,16 @@ public:
             const BatchTokens<T> q = str_forms_.tokens<T>();
             if (target_width == 8 * sizeof(T))
                 return kernel(q, BatchTokens<T>(std::span(static_cast<const T *>(data), lt), nullptr));
+            if constexpr (NarrowTargets && sizeof(T) > 1) {
+                // A one-byte target read in place by masks that index bytes
+                // directly, rather than widened for every pair.
+                if (target_width == 8) {
+                    const QueryMasks<T> *masks = q.masks_slot->get(q, poll);
+                    if (masks != nullptr && masks->indexes_bytes())
+                        return kernel(q, BatchTokens<uint8_t>(
+                                             std::span(static_cast<const uint8_t *>(data), lt), nullptr));
+                }
+            }
             std::vector<T> &t = scratch_.at<T>();
             t.resize(lt);
             if (target_width == 8)
@@ -298,13 +320,13 @@ private:
     TargetTokenScratch scratch_;
 };
 
-template <typename Kernel>
+template <bool NarrowTargets, typename Kernel>
 auto token_pair_result(BatchQuery &query, PyObject *target, const char *mismatch_message, InterruptPoll &poll,
                        Kernel &&kernel) {
     PyObject *q = query.token_object();
     if (PyUnicode_Check(q) && PyUnicode_Check(target)) {
         if (str_storage_width(PyUnicode_KIND(q)) != 0 && str_storage_width(PyUnicode_KIND(target)) != 0)
-            return query.str_pair(q, target, poll, kernel);
+            return query.str_pair<NarrowTargets>(q, target, poll, kernel);
     } else if (!(PyBytes_Check(q) && PyBytes_Check(target))) {
         return query.object_pair(q, target, poll, kernel);
     }

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -56,8 +57,8 @@ inline double jaro_from_counts(uint64_t m, uint64_t t, size_t lq, size_t lt) noe
 // a symbol (bit k set when query position k holds it). The target is
 // scanned; each target symbol takes the lowest unmatched query position of
 // an equal symbol inside its window.
-template <typename Symbol, typename MaskOf>
-double jaro_bit_parallel_columns(MaskOf &&mask_of, const Symbol *query, size_t lq, const Symbol *target,
+template <typename Symbol, typename MaskOf, typename TargetSymbol = Symbol>
+double jaro_bit_parallel_columns(MaskOf &&mask_of, const Symbol *query, size_t lq, const TargetSymbol *target,
                                  size_t lt) noexcept {
     // The window of target position j, as query bits: max(0, j - w) up to
     // j + w inclusive. It starts as the low w + 1 bits (w < 32 when both
@@ -276,23 +277,13 @@ template <typename Token>
     });
 }
 
-// The diagonal entries of the Jaro token width table. `Tokens` is a
-// contiguous sequence of one token type (a vector, or a span over str
-// storage).
+// jaro_tokens on two sequences of one token type, without masks built once
+// (or a pair of them that the masks do not serve).
 template <typename Tokens>
-double jaro_tokens(const Tokens &query, const Tokens &target, InterruptPoll &poll) {
+double jaro_same_width_tokens(const Tokens &query, const Tokens &target, InterruptPoll &poll) {
     using Token = std::remove_cv_t<typename Tokens::value_type>;
     const size_t lq = query.size();
     const size_t lt = target.size();
-    if constexpr (requires { query.masks_slot; }) {
-        // A batch's query, its masks built once: the same scan as below.
-        if (lq >= 1 && lq <= distance::WORD_BITS && lt >= 1 && lt <= distance::WORD_BITS) {
-            if (const auto *masks = distance::batch_query_masks(query, poll))
-                return masks->on_words([&](auto &&word_of) {
-                    return jaro_bit_parallel_columns(word_of, query.data(), lq, target.data(), lt);
-                });
-        }
-    }
     if constexpr (sizeof(Token) == 1) {
         return jaro_bytes(query.data(), lq, target.data(), lt, poll);
     } else {
@@ -307,15 +298,46 @@ double jaro_tokens(const Tokens &query, const Tokens &target, InterruptPoll &pol
     }
 }
 
+// The diagonal entries of the Jaro token width table. `Tokens` is a
+// contiguous sequence of one token type (a vector, or a span over str
+// storage).
+//
+// A batch may pair a wide query with a one-byte target (`TargetTokens`
+// narrower) when the query's masks read one-byte tokens directly; a pair
+// that the masks do not serve widens such a target here.
+template <typename Tokens, typename TargetTokens>
+double jaro_tokens(const Tokens &query, const TargetTokens &target, InterruptPoll &poll) {
+    using Token = std::remove_cv_t<typename Tokens::value_type>;
+    const size_t lq = query.size();
+    const size_t lt = target.size();
+    if constexpr (requires { query.masks_slot; }) {
+        // A batch's query, its masks built once: the same scan as below.
+        if (lq >= 1 && lq <= distance::WORD_BITS && lt >= 1 && lt <= distance::WORD_BITS) {
+            if (const auto *masks = distance::batch_query_masks(query, poll))
+                return masks->on_words([&](auto &&word_of) {
+                    return jaro_bit_parallel_columns(word_of, query.data(), lq, target.data(), lt);
+                });
+        }
+    }
+    if constexpr (!std::is_same_v<Token, std::remove_cv_t<typename TargetTokens::value_type>>) {
+        const std::vector<Token> wide(target.begin(), target.end());
+        return jaro_tokens(std::span<const Token>(query.data(), lq), std::span<const Token>(wide), poll);
+    } else {
+        return jaro_same_width_tokens(query, target, poll);
+    }
+}
+
 // Equal leading symbols, counting at most min(lq, lt, cap).
-template <typename Symbol>
-uint64_t common_prefix(const Symbol *query, size_t lq, const Symbol *target, size_t lt, uint64_t cap) noexcept {
+template <typename Symbol, typename TargetSymbol = Symbol>
+uint64_t common_prefix(const Symbol *query, size_t lq, const TargetSymbol *target, size_t lt,
+                       uint64_t cap) noexcept {
     return distance::common_prefix_length(query, static_cast<size_t>(std::min<uint64_t>(lq, cap)), target, lt);
 }
 
-// The diagonal entries of the prefix token width table.
-template <typename Tokens>
-uint64_t common_prefix_tokens(uint64_t cap, const Tokens &query, const Tokens &target) {
+// The diagonal entries of the prefix token width table (and a batch's wide
+// query against a one-byte target, compared by value).
+template <typename Tokens, typename TargetTokens>
+uint64_t common_prefix_tokens(uint64_t cap, const Tokens &query, const TargetTokens &target) {
     return common_prefix(query.data(), query.size(), target.data(), target.size(), cap);
 }
 

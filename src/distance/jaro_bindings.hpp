@@ -44,8 +44,11 @@ struct JaroMetric {
         return jaro_bytes(q.data, q.size, t.data, t.size, poll);
     }
 
-    template <typename Tokens>
-    double on_tokens(const Tokens &a, const Tokens &b, InterruptPoll &poll) const {
+    // A batch may hand a wide query with a one-byte target (see jaro_tokens).
+    static constexpr bool TAKES_NARROW_TARGETS = true;
+
+    template <typename Tokens, typename TargetTokens>
+    double on_tokens(const Tokens &a, const TargetTokens &b, InterruptPoll &poll) const {
         return jaro_tokens(a, b, poll);
     }
 
@@ -74,7 +77,7 @@ struct JaroWinklerMetric {
     template <typename Query>
 
     double tokens(Query &&q, PyObject *t, InterruptPoll &poll) const {
-        return distance::token_pair_result(
+        return distance::token_pair_result<JaroMetric::TAKES_NARROW_TARGETS>(
             q, t, jaro.mismatch_message, poll, [this, &poll](const auto &a, const auto &b) {
                 const double j = jaro_tokens(a, b, poll);
                 if (!boost.applies(j))

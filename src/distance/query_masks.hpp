@@ -93,6 +93,12 @@ public:
         }
     }
 
+    // One word, and a table row for every token below 256: a one-byte
+    // target's symbols index it directly.
+    bool indexes_bytes() const noexcept {
+        return single_word_ && (layout_ == Layout::pages || layout_ == Layout::byte_table);
+    }
+
     size_t length() const noexcept { return lq_; }
     size_t blocks() const noexcept { return blocks_; }
     bool single_word() const noexcept { return single_word_; }
