@@ -612,6 +612,53 @@ def bench_global_lanes():
         width_rows("  needleman_wunsch_score", vc.needleman_wunsch_score, q, t, keywords, "nw_striped_16", t_peer)
 
 
+def bench_linear_widths(rounds=7, batch=20):
+    """Linear gaps at the automatic width (16-bit scalar cells for these
+    lengths) against width=32 and width=64, which give the same answer:
+    DNA 2/-3/-2 and protein 3/-1/-2, n of 1,000 and 3,000, local and
+    global, one pair and one query against `batch` targets, each with
+    targets that are edited copies of the query (10 % edits) and unrelated
+    random ones. Ours is the automatic width and the explicit widths are
+    the peers, in alternating rounds, best of `rounds`; x = explicit width's
+    time / automatic (above 1: the automatic width is faster).
+    """
+    from alternating import alternate, report
+
+    print(f"\n== linear gaps, automatic width against width=32 and width=64 "
+          f"(alternating, best of {rounds}; x = explicit / automatic) ==")
+    for alphabet in ("dna", "protein"):
+        letters, match, mismatch, gap = ALPHABETS[alphabet][:4]
+        keywords = dict(match_score=match, mismatch_score=mismatch, gap_score=gap)
+        for n in (1000, 3000):
+            for related in (True, False):
+                rng = random.Random(n + related)
+                query = random_text(rng, letters, n)
+
+                def partner():
+                    return edited_copy(rng, query, 0.10, letters) if related else random_text(rng, letters, n)
+
+                target, targets = partner(), [partner() for _ in range(batch)]
+                for local in (True, False):
+                    for fn, second in (((vc.smith_waterman_score if local else vc.needleman_wunsch_score), target),
+                                       ((vc.smith_waterman_scores if local else vc.needleman_wunsch_scores), targets)):
+                        def call(width, fn=fn, second=second):
+                            extra = {} if width is None else {"width": width}
+                            return lambda: fn(query, second, **keywords, **extra)
+
+                        answers = [call(w)() for w in (None, 32, 64)]
+                        answers = [a if isinstance(a, int) else list(a) for a in answers]
+                        check(answers[0], answers[1], f"{fn.__name__} width=32")
+                        check(answers[0], answers[2], f"{fn.__name__} width=64")
+                        start = time.perf_counter()
+                        call(None)()
+                        number = max(1, int(0.15 / max(time.perf_counter() - start, 1e-6)))
+                        timing = alternate(call(None), [("width=32", call(32)), ("width=64", call(64))],
+                                           number=number, rounds=rounds)
+                        label = (f"{alphabet:7s} {n:5d} {'related' if related else 'unrelated':9s} "
+                                 f"{fn.__name__}")
+                        report(label, timing, width=50)
+
+
 # One section alone: `python benchmarks/bench_align.py NAME`.
 SECTIONS = {
     "lanes": bench_lane_rows,
@@ -622,6 +669,7 @@ SECTIONS = {
     "matrix": bench_matrix,
     "proteins": bench_proteins,
     "long": lambda: bench_long(rounds=5),
+    "widths": bench_linear_widths,
 }
 
 

@@ -95,6 +95,80 @@ def test_linear_kernels_match_reference(width, alphabet):
         assert hooks.needleman_wunsch_linear_score(width, *args) == dp.global_linear(*args), args
 
 
+def check_linear_members(width, q, t, m, x, g):
+    """Every linear member of one cell width against the plain model."""
+    args = (q, t, m, x, g)
+    local, global_ = dp.local_linear(*args), dp.global_linear(*args)
+    assert hooks.smith_waterman_linear_score(width, *args) == local, (width, args)
+    assert hooks.smith_waterman_linear_codes(width, *args) == local, (width, args)
+    assert hooks.needleman_wunsch_linear_score(width, *args) == global_, (width, args)
+
+
+def random_sides(rng, alphabet, lq, lt, related):
+    """Random sides of the given lengths; a related target shares the query's
+    prefix, so that local scores climb instead of clipping at 0."""
+    q = [rng.choice(alphabet) for _ in range(lq)]
+    t = [rng.choice(alphabet) for _ in range(lt)]
+    if related:
+        shared = min(lq, lt)
+        t[:shared] = q[:shared]
+    return q, t
+
+
+# Side lengths around the row loop's pairs of cells, then random ones.
+SIDE_LENGTHS = [(0, 0), (0, 5), (5, 0), (1, 1), (1, 2), (2, 1), (1, 9), (9, 1), (2, 3), (3, 4)]
+
+
+@pytest.mark.parametrize("width", WIDTHS)
+@pytest.mark.parametrize(
+    "values",
+    [
+        (2, -3, -2),  # DNA-like: many local cells clip at 0
+        (1, -4, -4),  # nearly every local cell clips
+        (-1, -2, -3),  # all negative: local 0, global only falls
+        (3, -1, 2),  # positive gap
+        (-2, 3, -1),  # mismatch above match
+    ],
+    ids=["dna", "clipping", "all-negative", "positive-gap", "mismatch-above-match"],
+)
+def test_linear_kernels_at_every_width(width, values):
+    rng = random.Random(width * 7 + sum(values))
+    most = LIMIT[width] // max(abs(v) for v in values)
+    lengths = SIDE_LENGTHS + [(rng.randint(0, 24), rng.randint(0, 24)) for _ in range(30)]
+    for lq, lt in lengths:
+        if lq + lt > most:
+            continue
+        alphabet = DNA if rng.random() < 0.5 else PROTEIN
+        q, t = random_sides(rng, alphabet, lq, lt, related=rng.random() < 0.5)
+        check_linear_members(width, q, t, *values)
+
+
+@pytest.mark.parametrize("width", [8, 16])
+@pytest.mark.parametrize(
+    "signs",
+    [(1, 1, 1), (1, -1, -1), (-1, -1, -1), (-1, 1, 1)],
+    ids=["all-positive", "penalties", "all-negative", "negative-match"],
+)
+def test_linear_kernels_near_the_top_of_the_narrow_width(width, signs):
+    # Values as large as the width rule admits for the pair's lengths.
+    rng = random.Random(width)
+    for lq, lt in [(1, 1), (0, 7), (7, 0), (20, 21), (64, 63), (1, 126)]:
+        v = LIMIT[width] // (lq + lt)
+        for related in (True, False):
+            q, t = random_sides(rng, DNA, lq, lt, related)
+            check_linear_members(width, q, t, *(s * v for s in signs))
+    # The cell type's maximum itself: an all-gap path with gap 1 over
+    # lengths that add up to it; and its negative, globally.
+    top = LIMIT[width]
+    q = [1] * (top // 2)
+    t = [2] * (top - top // 2)
+    # A local path starts from a zero boundary cell, one symbol in.
+    assert hooks.smith_waterman_linear_score(width, q, t, 1, 1, 1) == top - 1
+    assert hooks.needleman_wunsch_linear_score(width, q, t, 1, 1, 1) == top
+    assert hooks.needleman_wunsch_linear_score(width, q + t, [], -1, -1, -1) == -top
+    assert hooks.needleman_wunsch_linear_score(width, [], q + t, -1, -1, -1) == -top
+
+
 @pytest.mark.parametrize("width", WIDTHS)
 @pytest.mark.parametrize("alphabet", [DNA, PROTEIN], ids=["dna", "protein"])
 def test_affine_kernels_match_reference(width, alphabet):

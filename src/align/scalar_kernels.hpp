@@ -9,7 +9,8 @@
 //   modulo 2^w (wrap_add): the kernel-width rule of input preparation keeps
 //   every real value inside the cell type, so no kernel tests for overflow,
 //   and a caller that bypassed the rule gets wrapped sums, never undefined
-//   behaviour.
+//   behaviour. (The linear kernels take the sums of 8- and 16-bit cells in
+//   32-bit registers; see there.)
 // - Minus infinity is never added to: an operand that is minus infinity is
 //   left out of a maximum. The narrow affine kernels use the cell type's
 //   minimum and test it by equality; the wide 64-bit kernels store -2^61 and
@@ -39,33 +40,76 @@ namespace veltrocamber::align {
 // Linear gaps
 // ---------------------------------------------------------------------------
 
-// Local score. The left operand is floored at 0, so no cell is negative and
-// an empty target leaves the best at 0. Token and cell width are the same in
-// the token-vector members; the symbol-code members pair 8-bit codes with
-// cells of any width.
+// The linear kernels' inner loop is the same at every cell width and has no
+// branch: each cell is a maximum of sums (and, local, a clip at 0).
+//
+// Rows are stored at the cell width, but the sums and maxima of the 8- and
+// 16-bit members are taken in 32-bit registers (LinearRegister): compilers
+// handle 8- and 16-bit arithmetic poorly (partial registers, spills, a
+// branch where a conditional move was meant), which had made the 16-bit
+// member twice as slow as the 32-bit one. The answer is the same: under the
+// kernel-width rule every sum here is a candidate score of some cell,
+// bounded by the largest value times the symbols consumed, so no sum leaves
+// the cell type and none would have wrapped at the narrow width either.
+// (Only a caller that bypassed the rule sees a difference: a wrong score
+// either way, never undefined behaviour, since the sums still wrap in
+// unsigned arithmetic.)
+//
+// The only dependence from one cell to the next in a row is the left
+// operand, H[i][j-1] + gap; everything else (up, diagonal, the clip) comes
+// from the row above. Left to itself the compiler may fold the left operand
+// in first, which lengthens the row's serial chain by a compare and a move:
+// `from_above` keeps the operands from the row above apart, so that the
+// chain is one add and one maximum per cell. Grouping does not change a
+// maximum, so the cell is the textbook one. The row loop is unrolled by
+// two, so that the diagonal operand passes from one cell to the next by
+// renaming rather than a copy: the local kernel's cell is otherwise just
+// over the chain's time in instructions.
+template <typename Cell>
+using LinearRegister = std::conditional_t<(sizeof(Cell) < sizeof(int32_t)), int32_t, Cell>;
+
+template <typename Reg>
+inline Reg from_above(Reg v) noexcept {
+#if defined(__GNUC__)
+    asm("" : "+r"(v));
+#endif
+    return v;
+}
+
+// Local score: H[i][j] = max(0, up, diagonal, left), which is never
+// negative, so flooring the left operand alone at 0 (the textbook form)
+// gives the same cell; an empty target leaves the best at 0. Token and cell
+// width are the same in the token-vector members; the symbol-code members
+// pair 8-bit codes with cells of any width.
 template <typename Cell, typename Token, typename Substitution>
 int64_t smith_waterman_linear_cells(const Token *query, size_t qlen, const Token *target, size_t tlen,
                                     const Substitution &substitution, Cell gap) {
+    using Reg = LinearRegister<Cell>;
     if (qlen == 0)
         return 0;
-    std::vector<Cell> prev(tlen + 1, Cell(0));
-    std::vector<Cell> cur(tlen + 1, Cell(0));
-    Cell best = 0;
+    // Two rows in one block, swapped by pointer: fewer values live across
+    // the inner loop. Column 0 of both rows stays 0 (H[i][0] of a local
+    // alignment).
+    std::vector<Cell> rows(2 * (tlen + 1), Cell(0));
+    Cell *prev = rows.data();
+    Cell *cur = prev + (tlen + 1);
+    const Reg g = gap;
+    Reg best = 0;
     InterruptPoll poll;
     for (size_t i = 0; i < qlen; ++i) {
         poll.advance(tlen);
         const auto score = substitution.row(query[i]);
-        cur[0] = 0;
+        Reg h = 0;
+        Reg diagonal = 0;  // H[i-1][j-1]
+#pragma GCC unroll 2
         for (size_t j = 1; j <= tlen; ++j) {
-            const Cell up = wrap_add(prev[j], gap);
-            Cell left = wrap_add(cur[j - 1], gap);
-            if (left < 0)
-                left = 0;
-            const Cell diag = wrap_add(prev[j - 1], score(target[j - 1]));
-            const Cell h = std::max(std::max(up, left), diag);
-            cur[j] = h;
-            if (h > best)
-                best = h;
+            const Reg above = prev[j];
+            const Reg up_or_diagonal =
+                std::max(wrap_add(above, g), wrap_add(diagonal, Reg(score(target[j - 1]))));
+            diagonal = above;
+            h = std::max(from_above(std::max(up_or_diagonal, Reg(0))), wrap_add(h, g));
+            cur[j] = static_cast<Cell>(h);
+            best = std::max(best, h);
         }
         std::swap(prev, cur);
     }
@@ -97,25 +141,34 @@ inline int64_t smith_waterman_linear_codes(const uint8_t *query, size_t qlen, co
 template <typename Cell, typename Token, typename Substitution>
 int64_t needleman_wunsch_linear_score(const Token *query, size_t qlen, const Token *target, size_t tlen,
                                       const Substitution &substitution, Cell gap) {
-    std::vector<Cell> prev(tlen + 1);
+    using Reg = LinearRegister<Cell>;
+    if (qlen == 0)
+        return static_cast<int64_t>(wrap_mul(gap, tlen));
+    // Two rows in one block, as in the local kernel.
+    std::vector<Cell> rows(2 * (tlen + 1));
+    Cell *prev = rows.data();
+    Cell *cur = prev + (tlen + 1);
     prev[0] = 0;
     for (size_t j = 1; j <= tlen; ++j)
         prev[j] = wrap_add(prev[j - 1], gap);
-    if (qlen == 0)
-        return static_cast<int64_t>(prev[tlen]);
-    std::vector<Cell> cur(tlen + 1);
+    const Reg g = gap;
     Cell edge = 0;  // H[i][0] = i x gap
     InterruptPoll poll;
     for (size_t i = 0; i < qlen; ++i) {
         poll.advance(tlen);
         const auto score = substitution.row(query[i]);
+        Reg diagonal = edge;  // H[i-1][j-1]
         edge = wrap_add(edge, gap);
         cur[0] = edge;
+        Reg h = edge;
+#pragma GCC unroll 2
         for (size_t j = 1; j <= tlen; ++j) {
-            const Cell up = wrap_add(prev[j], gap);
-            const Cell left = wrap_add(cur[j - 1], gap);
-            const Cell diag = wrap_add(prev[j - 1], score(target[j - 1]));
-            cur[j] = std::max(std::max(up, left), diag);
+            const Reg above = prev[j];
+            const Reg up_or_diagonal =
+                std::max(wrap_add(above, g), wrap_add(diagonal, Reg(score(target[j - 1]))));
+            diagonal = above;
+            h = std::max(from_above(up_or_diagonal), wrap_add(h, g));
+            cur[j] = static_cast<Cell>(h);
         }
         std::swap(prev, cur);
     }
