@@ -192,7 +192,7 @@ def bench_token_alphabets():
     fresh process, ours and the peer alternating."""
     import subprocess
 
-    print("\nLevenshtein, one pair of 100,000-token lists (time; the least peak memory a call added)")
+    print("\nLevenshtein, one pair of 100,000-token lists (time; the peak memory its fastest call added)")
     for alphabet in (100, 100_000):
         runs = {}
 
@@ -207,7 +207,7 @@ def bench_token_alphabets():
         peers = [("rapidfuzz", child("rapidfuzz"))] if rf_lev is not None else []
         timing = alternate(child("ours"), peers, self_timed=True, warm_up=False)
         assert len({d for who in runs.values() for _, _, d in who}) == 1
-        memory = "  ".join(f"{who} +{min(kb for _, kb, _ in r) / 1024:.1f} MB" for who, r in runs.items())
+        memory = "  ".join(f"{who} +{min(r)[1] / 1024:.1f} MB" for who, r in runs.items())
         report(f"{alphabet:>7} distinct ({memory})", timing, width=50)
 
 
