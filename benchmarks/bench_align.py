@@ -1,8 +1,11 @@
 """Alignment score benchmark: veltrocamber against parasail, measured in one run.
 
 Run by hand from a build (PYTHONPATH=<build>/python python benchmarks/bench_align.py).
-Times are CPU seconds of this process (the machine may be shared), best of
-a few rounds. Ratios above 1 mean veltrocamber is faster.
+Times are CPU seconds of this process (the machine may be shared). Every
+row with a peer times ours and the peers in alternating rounds
+(benchmarks/alternating.py): the best of 7 rounds of each side, and the
+median per-round ratio peer time / ours; above 1 means veltrocamber is
+faster. (The protein section keeps its own best-of-rounds timing.)
 
 Cases, each for a DNA and a 20-letter alphabet, local and global, linear
 and affine gaps:
@@ -45,18 +48,17 @@ section (BLOSUM62 against parasail's blosum62) only;
 `python benchmarks/bench_align.py proteins` runs only the protein section,
 best of five;
 `python benchmarks/bench_align.py long` runs only the single pairs of
-500 x 500 and 2,000 x 2,000, best of five;
+500 x 500 and 2,000 x 2,000;
 `python benchmarks/bench_align.py global-lanes` runs only the global affine
 pairs (2,000 x 2,000 protein 5/-4/-11/-1, 2,000 and 4,000 DNA 2/-3/-5/-2),
 automatic width against each width given, and parasail's nw_striped_16;
 `python benchmarks/bench_align.py related-lanes` runs only the related protein
 pairs (10 % edits) of 6,000 to 8,000, local affine 5/-4/-11/-1, whose score
 fits 16-bit lanes while their bound passes them from 6,554 on: no width
-against width=32 and width=64, best of five;
-`python benchmarks/bench_align.py batch` runs only the 30 x 10,000 batch rows,
-best of five;
+against width=32 and width=64;
+`python benchmarks/bench_align.py batch` runs only the 30 x 10,000 batch rows;
 `python benchmarks/bench_align.py prepared` runs only the prepared-object rows
-with no width given, best of five: one 300 x 300 pair (protein 5/-4/-11/-1,
+with no width given: one 300 x 300 pair (protein 5/-4/-11/-1,
 DNA 1/-1/-3/-1) re-scored through _smith_waterman_affine_score_prepared
 against the one-shot smith_waterman_score; and 5,000 objects (one query of
 300 against 5,000 targets of 100-500), each prepared and scored once,
@@ -78,6 +80,7 @@ import sys
 import time
 
 import veltrocamber as vc
+from alternating import alternate, calls_for, fmt_time, report
 from veltrocamber import _swar
 
 try:
@@ -113,6 +116,21 @@ def cpu_time(fn, min_time=0.2, rounds=3):
     return best
 
 
+ROUNDS = 7
+
+
+def cpu_alternate(ours, others, min_time=0.2, rounds=ROUNDS):
+    """Ours against `others` ((name, fn) pairs) in alternating rounds of CPU
+    time, each round long enough (`min_time` for ours) for the clock."""
+    return alternate(ours, others, number=calls_for(ours, min_time, time.process_time), rounds=rounds,
+                     clock=time.process_time)
+
+
+def versus(timing):
+    """The peers' cells of a row: best time and median per-round ratio."""
+    return "   ".join(f"{name} {fmt_time(best)} x{timing.ratios[name]:6.2f}" for name, best in timing.peers.items())
+
+
 def random_text(rng, letters, n):
     return "".join(rng.choice(letters) for _ in range(n))
 
@@ -141,13 +159,9 @@ def scoring(alphabet, affine):
     return letters, keywords, (-gap_open, -gap_extend, match, mismatch)
 
 
-def row(label, ours_s, striped_s, scalar_s, cells):
-    gcups = cells / ours_s / 1e9
-    if striped_s is None:
-        print(f"{label:44s} {ours_s * 1e3:10.3f} ms {gcups:7.3f} GCUPS")
-        return
-    print(f"{label:44s} {ours_s * 1e3:10.3f} ms {gcups:7.3f} GCUPS   "
-          f"x{striped_s / ours_s:6.2f} vs striped16   x{scalar_s / ours_s:6.2f} vs scalar")
+def row(label, timing, cells):
+    print(f"{label:44s} {timing.ours * 1e3:10.3f} ms {cells / timing.ours / 1e9:7.3f} GCUPS   {versus(timing)}",
+          flush=True)
 
 
 def check(a, b, label):
@@ -155,8 +169,9 @@ def check(a, b, label):
         print(f"  !! {label}: scores differ ({a} vs {b})")
 
 
-def bench_batch(rounds=2):
-    print(f"\n== one query of 30 against 10,000 targets of 30-60 (best of {rounds}) ==")
+def bench_batch():
+    print(f"\n== one query of 30 against 10,000 targets of 30-60 (best of {ROUNDS} alternating rounds; "
+          "x = peer time / ours) ==")
     for alphabet in ALPHABETS:
         rng = random.Random(1)
         for affine in (False, True):
@@ -167,31 +182,29 @@ def bench_batch(rounds=2):
             for kind in ("local", "global", "farrar"):
                 label = f"{alphabet:8s} {kind:6s} {'affine' if affine else 'linear'}"
                 fn = ours(kind, True)
-                t_ours = cpu_time(lambda: fn(query, targets, **keywords), rounds=rounds)
-                if parasail is None:
-                    row(label, t_ours, None, None, cells)
-                    continue
-                matrix = parasail.matrix_create(letters, match, mismatch)
-                striped, scalar = peer(kind, True), peer(kind, False)
-                t_striped = cpu_time(lambda: [striped(query, t, p_open, p_extend, matrix).score for t in targets],
-                                     rounds=rounds)
-                t_scalar = cpu_time(lambda: [scalar(query, t, p_open, p_extend, matrix).score for t in targets],
-                                    rounds=rounds)
-                check(list(fn(query, targets[:200], **keywords)),
-                      [scalar(query, t, p_open, p_extend, matrix).score for t in targets[:200]], label)
-                row(label, t_ours, t_striped, t_scalar, cells)
+                peers = []
+                if parasail is not None:
+                    matrix = parasail.matrix_create(letters, match, mismatch)
+                    striped, scalar = peer(kind, True), peer(kind, False)
+                    check(list(fn(query, targets[:200], **keywords)),
+                          [scalar(query, t, p_open, p_extend, matrix).score for t in targets[:200]], label)
+                    peers = [("striped16", lambda: [striped(query, t, p_open, p_extend, matrix).score
+                                                    for t in targets]),
+                             ("scalar", lambda: [scalar(query, t, p_open, p_extend, matrix).score for t in targets])]
+                row(label, cpu_alternate(lambda: fn(query, targets, **keywords), peers), cells)
             # The query as a list of letters: the token path (each pair's
             # items numbered afresh), with the query read once per call.
             tokens = list(query)
             fn = ours("local", True)
             check(list(fn(tokens, targets[:200], **keywords)), list(fn(query, targets[:200], **keywords)), "tokens")
             label = f"{alphabet:8s} local  {'affine' if affine else 'linear'} list query"
-            row(label, cpu_time(lambda: fn(tokens, targets, **keywords), rounds=rounds), None, None, cells)
+            row(label, cpu_alternate(lambda: fn(tokens, targets, **keywords),
+                                     [("str query", lambda: fn(query, targets, **keywords))]), cells)
 
 
-def bench_long(rounds=3):
+def bench_long():
     for n in (500, 2000):
-        print(f"\n== one pair of {n} x {n} ==")
+        print(f"\n== one pair of {n} x {n} (best of {ROUNDS} alternating rounds; x = peer time / ours) ==")
         for alphabet in ALPHABETS:
             rng = random.Random(n)
             for affine in (False, True):
@@ -201,21 +214,20 @@ def bench_long(rounds=3):
                 for kind in ("local", "global"):
                     label = f"{alphabet:8s} {kind:6s} {'affine' if affine else 'linear'}"
                     fn = ours(kind, False)
-                    t_ours = cpu_time(lambda: fn(query, target, **keywords), rounds=rounds)
-                    if parasail is None:
-                        row(label, t_ours, None, None, n * n)
-                        continue
-                    matrix = parasail.matrix_create(letters, match, mismatch)
-                    striped, scalar = peer(kind, True), peer(kind, False)
-                    t_striped = cpu_time(lambda: striped(query, target, p_open, p_extend, matrix).score, rounds=rounds)
-                    t_scalar = cpu_time(lambda: scalar(query, target, p_open, p_extend, matrix).score, rounds=rounds)
-                    check(fn(query, target, **keywords), scalar(query, target, p_open, p_extend, matrix).score, label)
-                    row(label, t_ours, t_striped, t_scalar, n * n)
+                    peers = []
+                    if parasail is not None:
+                        matrix = parasail.matrix_create(letters, match, mismatch)
+                        striped, scalar = peer(kind, True), peer(kind, False)
+                        check(fn(query, target, **keywords), scalar(query, target, p_open, p_extend, matrix).score,
+                              label)
+                        peers = [("striped16", lambda: striped(query, target, p_open, p_extend, matrix).score),
+                                 ("scalar", lambda: scalar(query, target, p_open, p_extend, matrix).score)]
+                    row(label, cpu_alternate(lambda: fn(query, target, **keywords), peers), n * n)
 
 
 def bench_prepared():
-    print("\n== prepared striped scores, one pair scored again and again ==")
-    print(f"{'':32s} {'prepared':>11s} {'vs one-shot':>12s} {'vs parasail profile':>20s}")
+    print(f"\n== prepared striped scores, one pair scored again and again (best of {ROUNDS} alternating rounds; "
+          "x = other time / prepared) ==")
     for qlen, tlen in ((30, 60), (2000, 2000)):
         for alphabet in ALPHABETS:
             rng = random.Random(qlen + tlen)
@@ -230,16 +242,15 @@ def bench_prepared():
                     prepared = _swar._prepare_smith_waterman_farrar_score(query, target, **keywords)
                     score = _swar._smith_waterman_farrar_score_prepared
                 label = f"{qlen}x{tlen} {alphabet:8s} {'affine' if affine else 'linear'}"
-                t_prepared = cpu_time(lambda: score(prepared))
-                t_once = cpu_time(lambda: vc.smith_waterman_farrar_score(query, target, **keywords))
-                line = f"{label:32s} {t_prepared * 1e6:9.2f}us {t_once / t_prepared:11.2f}x"
+                others = [("one-shot", lambda: vc.smith_waterman_farrar_score(query, target, **keywords))]
                 if parasail is not None:
                     matrix = parasail.matrix_create(letters, match, mismatch)
                     profile = parasail.profile_create_16(query, matrix)
-                    t_peer = cpu_time(lambda: parasail.sw_striped_profile_16(profile, target, p_open, p_extend).score)
                     check(score(prepared), parasail.sw(query, target, p_open, p_extend, matrix).score, label)
-                    line += f" {t_peer / t_prepared:19.2f}x"
-                print(line)
+                    others.append(("parasail profile", lambda: parasail.sw_striped_profile_16(
+                        profile, target, p_open, p_extend).score))
+                timing = cpu_alternate(lambda: score(prepared), others)
+                print(f"{label:32s} prepared {fmt_time(timing.ours):>9}   {versus(timing)}", flush=True)
 
 
 PREPARED_ROWS = {
@@ -249,9 +260,9 @@ PREPARED_ROWS = {
 }
 
 
-def bench_prepared_rows(rounds=5):
-    print(f"\n== prepared objects, no width: one 300 x 300 pair re-scored (best of {rounds}; "
-          "ratio = one-shot / prepared) ==")
+def bench_prepared_rows():
+    print(f"\n== prepared objects, no width: one 300 x 300 pair re-scored (best of {ROUNDS} alternating rounds; "
+          "x = one-shot / prepared) ==")
     for name, (letters, match, mismatch, gap_open, gap_extend, _) in PREPARED_ROWS.items():
         rng = random.Random(300)
         q, t = random_text(rng, letters, 300), random_text(rng, letters, 300)
@@ -259,12 +270,11 @@ def bench_prepared_rows(rounds=5):
                         gap_extend_score=gap_extend)
         prepared = _swar._prepare_smith_waterman_affine_score(q, t, **keywords)
         check(_swar._smith_waterman_affine_score_prepared(prepared), vc.smith_waterman_score(q, t, **keywords), name)
-        t_prepared = cpu_time(lambda: _swar._smith_waterman_affine_score_prepared(prepared), rounds=rounds)
-        t_once = cpu_time(lambda: vc.smith_waterman_score(q, t, **keywords), rounds=rounds)
-        print(f"{name:8s} prepared {t_prepared * 1e6:8.2f} us   smith_waterman_score {t_once * 1e6:8.2f} us   "
-              f"ratio {t_once / t_prepared:5.2f}")
-    print(f"\n== 5,000 prepared objects, each prepared and scored once, against the batch (best of {rounds}; "
-          "ratio = objects / batch) ==")
+        timing = cpu_alternate(lambda: _swar._smith_waterman_affine_score_prepared(prepared),
+                               [("smith_waterman_score", lambda: vc.smith_waterman_score(q, t, **keywords))])
+        print(f"{name:8s} prepared {fmt_time(timing.ours):>9}   {versus(timing)}", flush=True)
+    print(f"\n== 5,000 prepared objects, each prepared and scored once, against the batch (best of {ROUNDS} "
+          "alternating rounds; x = objects / batch) ==")
     for name, (letters, match, mismatch, gap_open, gap_extend, gap) in PREPARED_ROWS.items():
         rng = random.Random(5000)
         q = random_text(rng, letters, 300)
@@ -288,12 +298,11 @@ def bench_prepared_rows(rounds=5):
                 return [score(prepare(q, t, **keywords)) for t in targets]
 
             check(objects(), batches[0][1](q, targets, **keywords).tolist(), f"{name} {label}")
-            t_objects = cpu_time(objects, min_time=0.05, rounds=rounds)
-            line = f"{name:8s} {label:14s} objects {t_objects * 1e3:8.1f} ms"
+            # The batch is "ours" here, so that the ratio reads objects / batch.
             for batch_name, batch in batches:
-                t_batch = cpu_time(lambda: batch(q, targets, **keywords), min_time=0.05, rounds=rounds)
-                line += f"   {batch_name} {t_batch * 1e3:8.1f} ms ratio {t_objects / t_batch:5.2f}"
-            print(line)
+                timing = cpu_alternate(lambda: batch(q, targets, **keywords), [("objects", objects)], min_time=0.05)
+                print(f"{name:8s} {label:14s} {batch_name} {fmt_time(timing.ours):>9}   {versus(timing)}",
+                      flush=True)
 
 
 def bench_lanes():
@@ -326,9 +335,8 @@ def bench_lanes():
 PROTEIN = "ARNDCQEGHILKMFPSTWYV"
 
 
-def matrix_row(label, ours_s, peers):
-    text = "   ".join(f"x{peer_s / ours_s:6.2f} vs {name}" for name, peer_s in peers)
-    print(f"{label:44s} {ours_s * 1e3:10.3f} ms   {text}")
+def matrix_row(label, timing):
+    print(f"{label:44s} {timing.ours * 1e3:10.3f} ms   {versus(timing)}", flush=True)
 
 
 def peak_rss_mib(setup, call):
@@ -351,23 +359,24 @@ def peak_rss_mib(setup, call):
 def bench_matrix():
     m = vc.SubstitutionMatrix.blosum62()
     buf, stride = m.buffer, m.stride
-    print("\n== substitution matrix (BLOSUM62, gaps -11/-1): one query of 30 against 10,000 targets of 30-60 ==")
+    print(f"\n== substitution matrix (BLOSUM62, gaps -11/-1): one query of 30 against 10,000 targets of 30-60 "
+          f"(best of {ROUNDS} alternating rounds; x = peer time / ours) ==")
     rng = random.Random(62)
     query = random_text(rng, PROTEIN, 30)
     targets = [random_text(rng, PROTEIN, rng.randint(30, 60)) for _ in range(10_000)]
     q_codes, t_codes = m.encode(query), [m.encode(t) for t in targets]
-    t_ours = cpu_time(lambda: vc.smith_waterman_affine_scores_matrix(q_codes, t_codes, buf, stride, -11, -1),
-                      rounds=3)
     if parasail is None:
-        print(f"smith_waterman_affine_scores_matrix {t_ours * 1e3:.3f} ms (parasail not installed)")
+        timing = cpu_alternate(lambda: vc.smith_waterman_affine_scores_matrix(q_codes, t_codes, buf, stride, -11, -1),
+                               [])
+        print(f"smith_waterman_affine_scores_matrix {timing.ours * 1e3:.3f} ms (parasail not installed)")
         return
     pm = parasail.blosum62
-    t_striped = cpu_time(lambda: [parasail.sw_striped_16(query, t, 11, 1, pm).score for t in targets], rounds=3)
-    t_scalar = cpu_time(lambda: [parasail.sw(query, t, 11, 1, pm).score for t in targets], rounds=3)
     check(vc.smith_waterman_affine_scores_matrix(q_codes, t_codes[:300], buf, stride, -11, -1),
           [parasail.sw(query, t, 11, 1, pm).score for t in targets[:300]], "batch")
-    matrix_row("smith_waterman_affine_scores_matrix", t_ours, [("sw_striped_16 loop", t_striped),
-                                                              ("sw loop", t_scalar)])
+    matrix_row("smith_waterman_affine_scores_matrix", cpu_alternate(
+        lambda: vc.smith_waterman_affine_scores_matrix(q_codes, t_codes, buf, stride, -11, -1),
+        [("sw_striped_16 loop", lambda: [parasail.sw_striped_16(query, t, 11, 1, pm).score for t in targets]),
+         ("sw loop", lambda: [parasail.sw(query, t, 11, 1, pm).score for t in targets])]))
     for n in (500, 2000):
         print(f"\n== substitution matrix: one pair of {n} x {n} ==")
         rng = random.Random(n)
@@ -380,21 +389,19 @@ def bench_matrix():
             ("needleman_wunsch_affine_score_matrix", vc.needleman_wunsch_affine_score_matrix,
              (("nw_striped_16", parasail.nw_striped_16), ("nw", parasail.nw))),
         ):
-            t_ours = cpu_time(lambda: fn(qc, tc, buf, stride, -11, -1), rounds=5)
-            peers = [(label, cpu_time(lambda: peer_fn(q, t, 11, 1, pm).score, rounds=5))
-                     for label, peer_fn in peer_fns]
+            peers = [(label, lambda peer_fn=peer_fn: peer_fn(q, t, 11, 1, pm).score) for label, peer_fn in peer_fns]
             check(fn(qc, tc, buf, stride, -11, -1), peer_fns[-1][1](q, t, 11, 1, pm).score, name)
-            matrix_row(name, t_ours, peers)
+            matrix_row(name, cpu_alternate(lambda: fn(qc, tc, buf, stride, -11, -1), peers))
     print("\n== substitution matrix: smith_waterman_affine_path_info_matrix, 2,000 x 2,000 ==")
     rng = random.Random(2000)
     q = random_text(rng, PROTEIN, 2000)
     t = q[:1000] + random_text(rng, PROTEIN, 200) + q[1200:]
     qc, tc = m.encode(q), m.encode(t)
-    t_ours = cpu_time(lambda: vc.smith_waterman_affine_path_info_matrix(qc, tc, buf, stride, -11, -1))
-    t_trace = cpu_time(lambda: parasail.sw_trace_striped_16(q, t, 11, 1, pm).cigar)
     check(vc.smith_waterman_affine_path_info_matrix(qc, tc, buf, stride, -11, -1).score,
           parasail.sw_trace_striped_16(q, t, 11, 1, pm).score, "path")
-    matrix_row("smith_waterman_affine_path_info_matrix", t_ours, [("sw_trace_striped_16 + cigar", t_trace)])
+    matrix_row("smith_waterman_affine_path_info_matrix", cpu_alternate(
+        lambda: vc.smith_waterman_affine_path_info_matrix(qc, tc, buf, stride, -11, -1),
+        [("sw_trace_striped_16 + cigar", lambda: parasail.sw_trace_striped_16(q, t, 11, 1, pm).cigar)]))
     setup = (f"import random, veltrocamber as vc, parasail\nrng = random.Random(2000)\n"
              f"q = ''.join(rng.choice({PROTEIN!r}) for _ in range(2000))\n"
              f"t = q[:1000] + ''.join(rng.choice({PROTEIN!r}) for _ in range(200)) + q[1200:]\n"
@@ -480,21 +487,21 @@ def bench_proteins(rounds=5):
                                                                           rounds=rounds), batch_cells, batch_peers)
 
 
-def width_rows(label, fn, q, t, keywords, peer_name, t_peer):
+def width_rows(label, fn, q, t, keywords, peer_name, peer_fn):
     """One row per width: automatic, then each width the rule accepts for the
-    pair (a narrower one raises ValueError and is skipped)."""
+    pair (a narrower one raises ValueError and is skipped), each alternating
+    with the peer (x = peer time / ours)."""
     for width in (None, 8, 16, 32, 64):
         extra = {} if width is None else {"width": width}
         try:
             fn(q, t, **keywords, **extra)
         except ValueError:
             continue
-        seconds = cpu_time(lambda: fn(q, t, **keywords, **extra), min_time=0.5, rounds=5)
+        timing = cpu_alternate(lambda: fn(q, t, **keywords, **extra), [] if peer_fn is None else [(peer_name, peer_fn)],
+                               min_time=0.5)
         name = "automatic width" if width is None else f"width={width}"
-        line = f"{label}, {name:16s} {seconds * 1e3:9.2f} ms {len(q) * len(t) / seconds / 1e9:7.3f} GCUPS"
-        if t_peer is not None:
-            line += f"   {peer_name} {t_peer * 1e3:9.2f} ms   ratio {t_peer / seconds:5.2f}"
-        print(line)
+        print(f"{label}, {name:16s} {timing.ours * 1e3:9.2f} ms {len(q) * len(t) / timing.ours / 1e9:7.3f} GCUPS   "
+              f"{versus(timing)}", flush=True)
 
 
 def bench_lane_rows():
@@ -502,12 +509,12 @@ def bench_lane_rows():
     rng = random.Random(5000)
     q, t = random_text(rng, PROTEIN, 5000), random_text(rng, PROTEIN, 5000)
     keywords = dict(match_score=5, mismatch_score=-4, gap_open_score=-11, gap_extend_score=-1)
-    t_peer = None
+    peer_fn = None
     if parasail is not None:
         matrix = parasail.matrix_create(PROTEIN, 5, -4)
-        t_peer = cpu_time(lambda: parasail.sw_striped_16(q, t, 11, 1, matrix).score, min_time=0.5, rounds=5)
+        peer_fn = lambda: parasail.sw_striped_16(q, t, 11, 1, matrix).score  # noqa: E731
         check(vc.smith_waterman_score(q, t, **keywords), parasail.sw(q, t, 11, 1, matrix).score, "5000 protein")
-    width_rows("smith_waterman_score", vc.smith_waterman_score, q, t, keywords, "sw_striped_16", t_peer)
+    width_rows("smith_waterman_score", vc.smith_waterman_score, q, t, keywords, "sw_striped_16", peer_fn)
     if _testhooks is None:
         print("(the striped per-lane figures need the _testhooks module)")
         return
@@ -569,7 +576,8 @@ def bench_related_long_pairs(sizes=(6000, 6500, 7000, 7500, 8000)):
     # them from n = 6,554: no width against width=32 (the lanes the bound
     # picks) and width=64 (the plain wide kernel). Ratios above 1: the
     # automatic width is faster.
-    print("\n== related protein pairs (10 % edits), local affine 5/-4/-11/-1, n x n (best of 5) ==")
+    print(f"\n== related protein pairs (10 % edits), local affine 5/-4/-11/-1, n x n (best of {ROUNDS} alternating "
+          "rounds; x = that width's time / no width's) ==")
     keywords = dict(match_score=5, mismatch_score=-4, gap_open_score=-11, gap_extend_score=-1)
     for n in sizes:
         rng = random.Random(n)
@@ -577,16 +585,14 @@ def bench_related_long_pairs(sizes=(6000, 6500, 7000, 7500, 8000)):
         t = edited_copy(rng, q, 0.10, PROTEIN)
         cells = len(q) * len(t)
         score = vc.smith_waterman_score(q, t, **keywords)
-        seconds = {}
-        for width in (None, 32, 64):
-            extra = {} if width is None else {"width": width}
-            check(vc.smith_waterman_score(q, t, **keywords, **extra), score, f"related {n} width={width}")
-            seconds[width] = cpu_time(lambda: vc.smith_waterman_score(q, t, **keywords, **extra), min_time=0.3,
-                                      rounds=5)
-        print(f"n = {n:5d} (score {score:6d})   "
-              + "   ".join(f"{'no width' if w is None else f'width={w}'} {cells / s / 1e9:5.3f} GCUPS"
-                           for w, s in seconds.items())
-              + f"   x{seconds[32] / seconds[None]:5.2f} vs width=32   x{seconds[64] / seconds[None]:5.2f} vs width=64")
+        for width in (32, 64):
+            check(vc.smith_waterman_score(q, t, **keywords, width=width), score, f"related {n} width={width}")
+        timing = cpu_alternate(lambda: vc.smith_waterman_score(q, t, **keywords),
+                               [(f"width={w}", lambda w=w: vc.smith_waterman_score(q, t, **keywords, width=w))
+                                for w in (32, 64)], min_time=0.3)
+        print(f"n = {n:5d} (score {score:6d})   no width {cells / timing.ours / 1e9:5.3f} GCUPS   "
+              + "   ".join(f"{name} {cells / best / 1e9:5.3f} GCUPS x{timing.ratios[name]:5.2f}"
+                           for name, best in timing.peers.items()), flush=True)
 
 
 def bench_global_lanes():
@@ -601,15 +607,15 @@ def bench_global_lanes():
         t = q[: n // 2] + random_text(rng, letters, n // 10) + q[n // 2 + n // 10:]
         keywords = dict(match_score=match, mismatch_score=mismatch, gap_open_score=gap_open,
                         gap_extend_score=gap_extend)
-        t_peer = None
+        peer_fn = None
         if parasail is not None:
             matrix = parasail.matrix_create(letters, match, mismatch)
-            t_peer = cpu_time(lambda: parasail.nw_striped_16(q, t, -gap_open, -gap_extend, matrix).score,
-                              min_time=0.5, rounds=5)
+            peer_fn = (lambda matrix=matrix, gap_open=gap_open, gap_extend=gap_extend, q=q, t=t:
+                       parasail.nw_striped_16(q, t, -gap_open, -gap_extend, matrix).score)
             check(vc.needleman_wunsch_score(q, t, **keywords),
                   parasail.nw(q, t, -gap_open, -gap_extend, matrix).score, f"{name} {n} global")
         print(f"{name} {n} x {n}, {match}/{mismatch}/{gap_open}/{gap_extend}")
-        width_rows("  needleman_wunsch_score", vc.needleman_wunsch_score, q, t, keywords, "nw_striped_16", t_peer)
+        width_rows("  needleman_wunsch_score", vc.needleman_wunsch_score, q, t, keywords, "nw_striped_16", peer_fn)
 
 
 def bench_linear_widths(rounds=7, batch=20):
@@ -622,7 +628,6 @@ def bench_linear_widths(rounds=7, batch=20):
     the peers, in alternating rounds, best of `rounds`; x = explicit width's
     time / automatic (above 1: the automatic width is faster).
     """
-    from alternating import alternate, report
 
     print(f"\n== linear gaps, automatic width against width=32 and width=64 "
           f"(alternating, best of {rounds}; x = explicit / automatic) ==")
@@ -665,10 +670,10 @@ SECTIONS = {
     "related-lanes": bench_related_long_pairs,
     "global-lanes": bench_global_lanes,
     "prepared": bench_prepared_rows,
-    "batch": lambda: bench_batch(rounds=5),
+    "batch": bench_batch,
     "matrix": bench_matrix,
     "proteins": bench_proteins,
-    "long": lambda: bench_long(rounds=5),
+    "long": bench_long,
     "widths": bench_linear_widths,
 }
 

@@ -7,15 +7,16 @@ against their peers, measured in one run.
 METRIC names the families to run (levenshtein osa hamming indel jaro
 jaro_winkler true_dl, long for long Levenshtein pairs, tokens for long
 token-list pairs of few and of many distinct tokens, top_k for the ranking
-functions, and many for many queries against many names); all of them by
-default. Prints, per case, the time per call of veltrocamber and of each
-peer found (rapidfuzz, Levenshtein, jellyfish, edlib) and the ratio
-peer / ours: above 1 means we are faster. Pairs are texts and a copy with
+functions, lists for lists of letters and of word tokens and non-Latin
+names, and many for many queries against many names); all of them by
+default. Ours and each peer found (rapidfuzz, Levenshtein, jellyfish,
+edlib) are timed in alternating rounds (benchmarks/alternating.py); each
+row prints the best time per call of each side, best of 7 rounds, and the
+median per-round ratio peer time / ours: above 1 means we are faster. Pairs are texts and a copy with
 about one edit in ten (ASCII text, which takes the byte path, and Cyrillic
 text, which takes the token path), called one at a time; the batch is one
 query against 100,000 targets of 5 to 30 characters (for Hamming, edited
-copies of the query's length), the Levenshtein batch also with the query as
-a list of letters. The long pairs are 100,000 characters with about one
+copies of the query's length). The long pairs are 100,000 characters with about one
 edit in ten (against edlib's distance task and rapidfuzz) and unrelated
 texts of 10,000 and 100,000 characters (against rapidfuzz); the token-list
 pairs are two unrelated lists of 100,000 ints of 100 or of 100,000 distinct
@@ -23,8 +24,18 @@ values, each call timed with the peak memory it adds, in a fresh process.
 The ranking functions (extract, the *_top_k functions and
 cdist_top_k_one_query) take one query against 100,000 choices of 5 to 30
 letters and are measured against rapidfuzz.process.extract with the same
-scorer (the normalised one for cdist_top_k_one_query); the Levenshtein ones
-again with the query and the choices as lists of letters (the token path).
+scorer (the normalised one for cdist_top_k_one_query).
+
+Lists and non-Latin names, each against rapidfuzz on one worker: the same
+kind of query and 100,000 names as lists of letters (the Levenshtein,
+normalised Indel, OSA and Jaro-Winkler batches against process.cdist, and
+the Levenshtein ranking functions against process.extract); the list query
+against the names as str, against our call with the query as a str and the
+peer's; 20,000 addresses of 5 to 9 word tokens (30,000 distinct words), one
+against all, as lists of words and coded one character a word; a 16-letter
+query against 50,000 names of 8 to 30 letters, Latin against Latin,
+Cyrillic against names of which 10 % are Cyrillic, and Cyrillic against
+Cyrillic (normalised Levenshtein, normalised Indel, Jaro-Winkler).
 
 Many queries: 2,000 queries against 50,000 synthetic company names (one to
 three words, half with a legal suffix; 4 to 35 characters), each query a
@@ -35,18 +46,20 @@ threshold allows (and without it, and split over one process per core)
 against rapidfuzz.process.cdist with score_cutoff=0.85, on one worker and
 on every core (workers=-1), and with no cutoff on either side; then the first
 100 queries one at a time against the same names, against cdist with one
-query, with and without the cutoffs. Wall time, since the peer's workers are
+query, with and without the cutoffs. The distance cutoff is the smallest
+that keeps the threshold exact (distance_cutoff). Wall time, since the peer's workers are
 threads; the header gives the cores and the load average.
 """
 
 import os
 import random
 import sys
-import timeit
 from concurrent.futures import ProcessPoolExecutor
+from fractions import Fraction
 
 import numpy as np
 
+from alternating import alternate, report
 from veltrocamber import _swar
 
 try:
@@ -93,10 +106,6 @@ def edited(rng, alphabet, s, fraction=0.1, keep_length=False):
     return "".join(items)
 
 
-def best_time(fn, number, repeat=5):
-    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
-
-
 def pair_loop(fn, pairs):
     def run():
         for q, t in pairs:
@@ -105,12 +114,9 @@ def pair_loop(fn, pairs):
     return run
 
 
-def row(name, ours, peers, unit="ns"):
-    scale, digits = {"ns": (1e9, 0), "ms": (1e3, 3), "s": (1, 3)}[unit]
-    cells = [f"{name:<34}", f"{ours * scale:>11.{digits}f} {unit}"]
-    for peer, t in peers:
-        cells.append(f"{peer} {t * scale:>10.{digits}f} {unit}  x{t / ours:5.2f}")
-    print("  ".join(cells))
+def peers_of(*named):
+    """The (name, function) pairs whose peer is installed."""
+    return [(name, fn) for name, fn in named if fn is not None]
 
 
 def bench_pairs(rng):
@@ -126,13 +132,10 @@ def bench_pairs(rng):
                 want = _swar.levenshtein_score(q, t)
                 assert rf_lev is None or rf_lev.distance(q, t) == want
             number = max(1, 20000 // (count * max(1, n // 64)))
-            ours = best_time(pair_loop(_swar.levenshtein_score, pairs), number) / count
-            peers = []
-            if rf_lev is not None:
-                peers.append(("rapidfuzz", best_time(pair_loop(rf_lev.distance, pairs), number) / count))
-            if py_lev is not None:
-                peers.append(("Levenshtein", best_time(pair_loop(py_lev.distance, pairs), number) / count))
-            row(f"{label} {n} chars", ours, peers)
+            peers = peers_of(("rapidfuzz", rf_lev and pair_loop(rf_lev.distance, pairs)),
+                             ("Levenshtein", py_lev and pair_loop(py_lev.distance, pairs)))
+            timing = alternate(pair_loop(_swar.levenshtein_score, pairs), peers, number=number)
+            report(f"{label} {n} chars", timing.per(count))
 
 
 def bench_long(rng):
@@ -148,17 +151,16 @@ def bench_long(rng):
         for q, t in pairs[:2]:
             want = _swar.levenshtein_score(q, t)
             assert rf_lev is None or rf_lev.distance(q, t) == want
-        ours = best_time(pair_loop(_swar.levenshtein_score, pairs), 1) / count
-        timed = []
+        peers = []
         if peer == "edlib" and edlib is not None:
             def run_edlib(q, t):
                 return edlib.align(q, t, task="distance")["editDistance"]
 
             assert run_edlib(*pairs[0]) == _swar.levenshtein_score(*pairs[0])
-            timed.append(("edlib", best_time(pair_loop(run_edlib, pairs), 1) / count))
+            peers.append(("edlib", pair_loop(run_edlib, pairs)))
         if rf_lev is not None:
-            timed.append(("rapidfuzz", best_time(pair_loop(rf_lev.distance, pairs), 1) / count))
-        row(label, ours, timed)
+            peers.append(("rapidfuzz", pair_loop(rf_lev.distance, pairs)))
+        report(label, alternate(pair_loop(_swar.levenshtein_score, pairs), peers).per(count))
 
 
 # A child that times one Levenshtein pair of token lists and reports the
@@ -186,29 +188,27 @@ print(seconds, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before, d)
 
 def bench_token_alphabets():
     """Two unrelated lists of 100,000 ints, of 100 and of 100,000 distinct
-    values: time per call and the peak memory one call adds, each measured
-    in a fresh process (best of three)."""
+    values: time per call and the peak memory one call adds, each call in a
+    fresh process, ours and the peer alternating."""
     import subprocess
 
-    print("\nLevenshtein, one pair of 100,000-token lists (time; peak memory the call adds)")
+    print("\nLevenshtein, one pair of 100,000-token lists (time; the peak memory its fastest call added)")
     for alphabet in (100, 100_000):
-        measured = {}
-        for who in ("ours", "rapidfuzz"):
-            if who == "rapidfuzz" and rf_lev is None:
-                continue
-            runs = []
-            for _ in range(3):
+        runs = {}
+
+        def child(who):
+            def run():
                 out = subprocess.run([sys.executable, "-c", TOKEN_PAIR_CHILD, "100000", str(alphabet), who],
                                      capture_output=True, text=True, check=True).stdout.split()
-                runs.append((float(out[0]), int(out[1]), int(out[2])))
-            measured[who] = min(runs)
-        ours = measured["ours"]
-        cells = [f"{alphabet:>7} distinct", f"{ours[0] * 1e3:8.1f} ms", f"+{ours[1] / 1024:6.1f} MB"]
-        if "rapidfuzz" in measured:
-            peer = measured["rapidfuzz"]
-            assert peer[2] == ours[2]
-            cells.append(f"rapidfuzz {peer[0] * 1e3:8.1f} ms +{peer[1] / 1024:6.1f} MB  x{peer[0] / ours[0]:5.2f}")
-        print("  ".join(cells))
+                runs.setdefault(who, []).append((float(out[0]), int(out[1]), int(out[2])))
+                return float(out[0])
+            return run
+
+        peers = [("rapidfuzz", child("rapidfuzz"))] if rf_lev is not None else []
+        timing = alternate(child("ours"), peers, self_timed=True, warm_up=False)
+        assert len({d for who in runs.values() for _, _, d in who}) == 1
+        memory = "  ".join(f"{who} +{min(r)[1] / 1024:.1f} MB" for who, r in runs.items())
+        report(f"{alphabet:>7} distinct ({memory})", timing, width=50)
 
 
 def bench_batch(rng):
@@ -216,34 +216,24 @@ def bench_batch(rng):
     query = text(rng, ASCII, 16)
     targets = [text(rng, ASCII, rng.randrange(5, 31)) for _ in range(100_000)]
     got = _swar.levenshtein_scores(query, targets)
-    ours = best_time(lambda: _swar.levenshtein_scores(query, targets), 1)
     peers = []
     if rf_lev is not None:
         assert rf_process.cdist([query], targets, scorer=rf_lev.distance, workers=1)[0].tolist() == got.tolist()
-        peers.append(("rapidfuzz cdist", best_time(
-            lambda: rf_process.cdist([query], targets, scorer=rf_lev.distance, workers=1), 1)))
-        peers.append(("rapidfuzz loop", best_time(lambda: [rf_lev.distance(query, t) for t in targets], 1)))
+        peers.append(("rapidfuzz cdist", lambda: rf_process.cdist([query], targets, scorer=rf_lev.distance, workers=1)))
+        peers.append(("rapidfuzz loop", lambda: [rf_lev.distance(query, t) for t in targets]))
     if py_lev is not None:
-        peers.append(("Levenshtein loop", best_time(lambda: [py_lev.distance(query, t) for t in targets], 1)))
-    row("levenshtein_scores", ours, peers)
-
-    # The same with the query as a list of letters: the token path, whose
-    # query the batch reads once.
-    tokens = list(query)
-    assert _swar.levenshtein_scores(tokens, targets).tolist() == got.tolist()
-    row("levenshtein_scores, list query", best_time(lambda: _swar.levenshtein_scores(tokens, targets), 1), [])
+        peers.append(("Levenshtein loop", lambda: [py_lev.distance(query, t) for t in targets]))
+    report("levenshtein_scores", alternate(lambda: _swar.levenshtein_scores(query, targets), peers))
 
     prepared = _swar._prepare_levenshtein_score(query)
     score = _swar._levenshtein_score_prepared
-    ours = best_time(lambda: [score(prepared, t) for t in targets], 1)
     peers = []
     if rf_lev is not None:
         # rapidfuzz's cached scorer has no per-call Python entry; process.*
         # is where it runs for one query and many targets.
-        peers.append(("rapidfuzz cdist", best_time(
-            lambda: rf_process.cdist([query], targets, scorer=rf_lev.distance, workers=1), 1)))
-        peers.append(("rapidfuzz loop", best_time(lambda: [rf_lev.distance(query, t) for t in targets], 1)))
-    row("prepared query, Python loop", ours, peers)
+        peers.append(("rapidfuzz cdist", lambda: rf_process.cdist([query], targets, scorer=rf_lev.distance, workers=1)))
+        peers.append(("rapidfuzz loop", lambda: [rf_lev.distance(query, t) for t in targets]))
+    report("prepared query, Python loop", alternate(lambda: [score(prepared, t) for t in targets], peers))
 
 
 # The other edit distances: name -> (ours for one pair, our batch, peers as
@@ -290,9 +280,9 @@ def bench_other_pairs(rng, table):
                 # The unrestricted distance fills an n x n table.
                 cells = max(1, n * n // 4096) if name == "true_dl" else max(1, n // 64)
                 number = max(1, 20000 // (count * cells))
-                ours = best_time(pair_loop(ours_fn, pairs), number) / count
-                timed = [(p, best_time(pair_loop(fn, pairs), number) / count) for p, fn in peers]
-                row(f"{name} {label} {n}", ours, timed)
+                timing = alternate(pair_loop(ours_fn, pairs), [(p, pair_loop(fn, pairs)) for p, fn in peers],
+                                   number=number)
+                report(f"{name} {label} {n}", timing.per(count))
 
 
 def bench_other_batches(rng, table):
@@ -305,16 +295,15 @@ def bench_other_batches(rng, table):
             targets = [text(rng, ASCII, rng.randrange(5, 31)) for _ in range(100_000)]
         got = batch_fn(query, targets)
         assert all(agree(ours_fn(query, t), g) for t, g in zip(targets[:50], got.tolist()))
-        ours = best_time(lambda: batch_fn(query, targets), 1)
         timed = []
         for peer, fn in peers:
             if peer == "rapidfuzz":
                 # Our Hamming refuses unequal lengths; the peer pads unless told not to.
                 kwargs = {"pad": False} if name == "hamming" else None
-                timed.append(("rapidfuzz cdist", best_time(
-                    lambda: rf_process.cdist([query], targets, scorer=fn, workers=1, scorer_kwargs=kwargs), 1)))
-            timed.append((f"{peer} loop", best_time(lambda: [fn(query, t) for t in targets], 1)))
-        row(f"{name} batch", ours, timed)
+                timed.append(("rapidfuzz cdist", lambda fn=fn, kwargs=kwargs: rf_process.cdist(
+                    [query], targets, scorer=fn, workers=1, scorer_kwargs=kwargs)))
+            timed.append((f"{peer} loop", lambda fn=fn: [fn(query, t) for t in targets]))
+        report(f"{name} batch", alternate(lambda: batch_fn(query, targets), timed))
 
 
 # Scorer id -> (our top-k function, its keyword-only k, the rapidfuzz scorer's
@@ -346,63 +335,130 @@ def bench_ranking(rng):
           "process.extract / ours)")
     query = text(rng, ASCII, 16)
     choices = [text(rng, ASCII, rng.randrange(5, 31)) for _ in range(100_000)]
+    ranking_rows(query, choices, "")
 
-    def timed(fn):
-        # Each call is short next to the noise of a shared machine: more tries.
-        return best_time(fn, 1, repeat=9)
 
-    def peer_time(scorer_name, k):
+def ranking_rows(query, choices, suffix, scorers=None):
+    """extract, the *_top_k functions and cdist_top_k_one_query (pruning off
+    and on) for k 5 and 100, each against rapidfuzz.process.extract with the
+    same scorer; `scorers` limits the scorer ids."""
+    def peers(scorer_name, k):
         if rf is None:
             return []
         scorer = rf_scorer(scorer_name)
-        return [("rapidfuzz",
-                 timed(lambda: rf_process.extract(query, choices, scorer=scorer, limit=k, processor=None)))]
+        return [("rapidfuzz", lambda: rf_process.extract(query, choices, scorer=scorer, limit=k, processor=None))]
 
     def peer_scores(scorer_name, k):
         return [s for _, s, _ in rf_process.extract(query, choices, scorer=rf_scorer(scorer_name), limit=k,
                                                     processor=None)]
 
     for scorer, (top_k_name, peer_name, normalized) in RANKED.items():
+        if scorers is not None and scorer not in scorers:
+            continue
         top_k = getattr(_swar, top_k_name)
         keyword_k = scorer == 7  # jaro_winkler_top_k takes k by keyword only
         for k in (5, 100):
             got = _swar.extract(query, choices, scorer=scorer, k=k)
             if rf is not None:
                 assert same_scores([s for _, s, _ in got], peer_scores(peer_name, k)), (scorer, k)
-            peers = peer_time(peer_name, k)
-            row(f"extract scorer={scorer} k={k}", timed(lambda: _swar.extract(query, choices, scorer=scorer, k=k)),
-                peers)
+                assert same_scores([s for _, s, _ in (top_k(query, choices, k=k) if keyword_k else
+                                                      top_k(query, choices, k))], peer_scores(peer_name, k))
+            report(f"extract scorer={scorer} k={k}{suffix}",
+                   alternate(lambda: _swar.extract(query, choices, scorer=scorer, k=k), peers(peer_name, k)))
             call = (lambda: top_k(query, choices, k=k)) if keyword_k else (lambda: top_k(query, choices, k))
-            row(f"{top_k_name} k={k}", timed(call), peers)
+            report(f"{top_k_name} k={k}{suffix}", alternate(call, peers(peer_name, k)))
     for scorer, peer_name in NORMALIZED_PEER.items():
+        if scorers is not None and scorer not in scorers:
+            continue
         for k in (5, 100):
-            peers = peer_time(peer_name, k)
             for pruning in (False, True):
                 got = _swar.cdist_top_k_one_query(query, choices, scorer=scorer, k=k, pruning=pruning)
                 if rf is not None:
                     assert same_scores([s for s, _ in got], peer_scores(peer_name, k)), (scorer, k)
-                ours = timed(lambda: _swar.cdist_top_k_one_query(query, choices, scorer=scorer, k=k, pruning=pruning))
-                row(f"cdist_top_k_one_query {scorer} k={k}{' pruned' if pruning else ''}", ours, peers)
+                timing = alternate(lambda: _swar.cdist_top_k_one_query(query, choices, scorer=scorer, k=k,
+                                                                       pruning=pruning), peers(peer_name, k))
+                report(f"cdist_top_k_one_query {scorer} k={k}{' pruned' if pruning else ''}{suffix}", timing)
 
-    # Token lists: the same query and choices as lists of letters, which take
-    # the token path (each pair's items numbered afresh) and whose query the
-    # calls read once.
-    query, choices = list(query), [list(c) for c in choices]
-    for scorer, (top_k_name, peer_name, normalized) in RANKED.items():
-        if scorer != 0:
-            continue
-        k = 5
-        peers = peer_time(peer_name, k)
-        row(f"extract scorer={scorer} k={k} lists", timed(lambda: _swar.extract(query, choices, scorer=scorer, k=k)),
-            peers)
-        row(f"{top_k_name} k={k} lists", timed(lambda: getattr(_swar, top_k_name)(query, choices, k)), peers)
-        peers = peer_time(NORMALIZED_PEER[normalized], k)
-        for pruning in (False, True):
-            got = _swar.cdist_top_k_one_query(query, choices, scorer=normalized, k=k, pruning=pruning)
-            if rf is not None:
-                assert same_scores([s for s, _ in got], peer_scores(NORMALIZED_PEER[normalized], k))
-            ours = timed(lambda: _swar.cdist_top_k_one_query(query, choices, scorer=normalized, k=k, pruning=pruning))
-            row(f"cdist_top_k_one_query {normalized} k={k}{' pruned' if pruning else ''} lists", ours, peers)
+
+def cdist_row(label, ours, query, targets, scorer, sample=500):
+    """One batch row against rapidfuzz.process.cdist on one worker, after
+    checking ours against the peer's scorer one pair at a time on the first
+    `sample` targets."""
+    got = ours(query, targets)
+    peers = []
+    if rf is not None:
+        want = [scorer(query, t) for t in targets[:sample]]
+        assert all(agree(g, w) for g, w in zip(got[:sample].tolist(), want)), label
+        peers.append(("rapidfuzz cdist", lambda: rf_process.cdist([query], targets, scorer=scorer, workers=1)))
+    report(label, alternate(lambda: ours(query, targets), peers), width=60)
+
+
+def word_vocabulary(rng, count):
+    """`count` distinct lower-case words of 3 to 10 letters."""
+    words = set()
+    while len(words) < count:
+        words.add(text(rng, "abcdefghijklmnopqrstuvwxyz", rng.randint(3, 10)))
+    return sorted(words)
+
+
+def bench_lists(rng):
+    """What users bring beyond byte text: lists of letters, lists of word
+    tokens, a list query against str targets, and non-Latin names."""
+    print("\nLists of letters: a 16-letter query against 100,000 names of 5 to 30 letters, each a list of its "
+          "letters (time per call; xN = rapidfuzz / ours, one worker)")
+    query = text(rng, ASCII.strip(), 16)
+    names = [text(rng, ASCII.strip(), rng.randrange(5, 31)) for _ in range(100_000)]
+    q_list, c_lists = list(query), [list(c) for c in names]
+    for label, ours, scorer in (
+            ("levenshtein_scores", _swar.levenshtein_scores, rf and rf.Levenshtein.distance),
+            ("indel_normalized_scores", _swar.indel_normalized_scores, rf and rf.Indel.normalized_similarity),
+            ("damerau_levenshtein_scores (OSA)", _swar.damerau_levenshtein_scores, rf and rf.OSA.distance),
+            ("jaro_winkler_similarities", _swar.jaro_winkler_similarities, rf and rf.JaroWinkler.similarity)):
+        cdist_row(f"{label}, lists", ours, q_list, c_lists, scorer)
+    # Ranking on the lists: Levenshtein (raw, and normalised per query).
+    ranking_rows(q_list, c_lists, " lists", scorers={0, 1})
+
+    print("\nA list-of-letters query against the same 100,000 names as str (xN: the other call's time / ours "
+          "with the list query)")
+    assert _swar.levenshtein_scores(q_list, names).tolist() == _swar.levenshtein_scores(query, names).tolist()
+    peers = [("ours, str query", lambda: _swar.levenshtein_scores(query, names))]
+    if rf is not None:
+        assert rf_process.cdist([query], names[:500], scorer=rf.Levenshtein.distance, workers=1)[0].tolist() == \
+            _swar.levenshtein_scores(q_list, names[:500]).tolist()
+        peers.append(("rapidfuzz cdist, str query",
+                      lambda: rf_process.cdist([query], names, scorer=rf.Levenshtein.distance, workers=1)))
+    report("levenshtein_scores, list query, str names",
+           alternate(lambda: _swar.levenshtein_scores(q_list, names), peers), width=60)
+
+    print("\nWord tokens: one of 20,000 addresses of 5 to 9 words (30,000 distinct words) against all of them")
+    vocabulary = word_vocabulary(rng, 30_000)
+    addresses = [[rng.choice(vocabulary) for _ in range(rng.randint(5, 9))] for _ in range(20_000)]
+    query = addresses[rng.randrange(len(addresses))]
+    scorer = rf and rf.Levenshtein.normalized_similarity
+    cdist_row("levenshtein_normalized_scores, word lists", _swar.levenshtein_normalized_scores, query, addresses,
+              scorer)
+    # The same tokens coded one character each: every distinct word its own
+    # code point (from U+0100, clear of the surrogates), one str per address.
+    code = {word: chr(0x100 + i) for i, word in enumerate(vocabulary)}
+    coded = ["".join(code[w] for w in address) for address in addresses]
+    cdist_row("the same, one character a word (str)", _swar.levenshtein_normalized_scores,
+              "".join(code[w] for w in query), coded, scorer)
+
+    print("\nNon-Latin names: one query of 16 letters against 50,000 names of 8 to 30 letters")
+    latin, cyrillic = "abcdefghijklmnopqrstuvwxyz", CYRILLIC.strip()
+    latin_names = [text(rng, latin, rng.randint(8, 30)) for _ in range(50_000)]
+    mixed = [text(rng, cyrillic, len(n)) if rng.random() < 0.1 else n for n in latin_names]
+    cyrillic_names = [text(rng, cyrillic, rng.randint(8, 30)) for _ in range(50_000)]
+    latin_query, cyrillic_query = text(rng, latin, 16), text(rng, cyrillic, 16)
+    for label, query, names in (("Latin query, Latin names", latin_query, latin_names),
+                                ("Cyrillic query, 10 % Cyrillic names", cyrillic_query, mixed),
+                                ("Cyrillic query, Cyrillic names", cyrillic_query, cyrillic_names)):
+        for name, ours, scorer in (
+                ("levenshtein_normalized", _swar.levenshtein_normalized_scores,
+                 rf and rf.Levenshtein.normalized_similarity),
+                ("indel_normalized", _swar.indel_normalized_scores, rf and rf.Indel.normalized_similarity),
+                ("jaro_winkler", _swar.jaro_winkler_similarities, rf and rf.JaroWinkler.similarity)):
+            cdist_row(f"{label}: {name}", ours, query, names, scorer)
 
 
 # Many queries against many names, as a user deduplicating a list of company
@@ -423,11 +479,32 @@ def company_name(rng):
     return " ".join(words)
 
 
+def distance_cutoff(threshold, longest):
+    """The distance cutoff that keeps a similarity threshold exact for a
+    batch whose longest side (the query or a target) has `longest` items.
+
+    A normalised score past the cutoff c is computed from c + 1, so it is
+    only an upper bound, 1 - (c + 1) / M for a pair whose longer side is M:
+    c must be large enough that this bound stays below the threshold T for
+    every M up to `longest`, i.e. the smallest c with
+    1 - (c + 1) / longest < T. Exact arithmetic on the decimal T: in floats
+    (1 - 0.8) * 10 is 1.9999999999999996, whose floor 1 would report a
+    pair of similarity 0.5 as 0.8. A larger cutoff is only slower.
+
+    >>> distance_cutoff(0.8, 10)
+    2
+    >>> distance_cutoff(0.85, 20)
+    3
+    """
+    allowed = (1 - Fraction(str(threshold))) * longest
+    return allowed.numerator // allowed.denominator
+
+
 def normalized_hits(query, names, longest):
     """Indices of the names whose normalised Levenshtein similarity to query
-    reaches THRESHOLD. The batch takes one distance cutoff for every target:
-    the largest distance that can still reach it, against the longest name."""
-    cutoff = int((1 - THRESHOLD) * max(len(query), longest))
+    reaches THRESHOLD. The batch takes one distance cutoff for every target,
+    set from the longest name."""
+    cutoff = distance_cutoff(THRESHOLD, max(len(query), longest))
     scores = _swar.levenshtein_normalized_scores(query, names, score_cutoff=cutoff)
     return np.flatnonzero(scores >= THRESHOLD)
 
@@ -454,7 +531,8 @@ def bench_many():
     print(f"\n{MANY_QUERIES:,} queries against {MANY_NAMES:,} company names of {min(map(len, names))} to {longest} "
           f"characters (mean {sum(map(len, names)) / len(names):.1f}), each query a name with one typo; normalised "
           f"Levenshtein similarity >= {THRESHOLD}, hits as (query, name) index pairs; {cores} cores, load average "
-          f"{os.getloadavg()[0]:.2f} (wall time per call, best of 3; xN = peer time / ours)")
+          f"{os.getloadavg()[0]:.2f} (wall time per call, best of 7 alternating rounds; xN = median per-round "
+          "peer time / ours)")
 
     def ours(batch, cutoff):
         if cutoff:
@@ -474,9 +552,6 @@ def bench_many():
                                         score_cutoff=THRESHOLD if cutoff else None, workers=workers)
         return np.nonzero(similarities >= THRESHOLD)
 
-    def timed(fn):
-        return best_time(fn, 1, repeat=3)
-
     pairs = {(i, j) for i, hits in enumerate(ours(queries, True)) for j in hits.tolist()}
     print(f"  {len(pairs):,} hits")
     for hits_per_query in (ours(queries, False), ours_processes()):
@@ -485,22 +560,22 @@ def bench_many():
         peers = []
         if rf_lev is not None:
             assert set(zip(*(a.tolist() for a in peer(queries, 1, cutoff)))) == pairs
-            peers = [("rapidfuzz cdist workers=1", timed(lambda: peer(queries, 1, cutoff)))]
+            peers = [("rapidfuzz cdist workers=1", lambda: peer(queries, 1, cutoff))]
             if cutoff:
-                peers.append((f"workers=-1 ({cores})", timed(lambda: peer(queries, -1, cutoff))))
+                peers.append((f"workers=-1 ({cores})", lambda: peer(queries, -1, cutoff)))
         name = "levenshtein_normalized_scores loop" if cutoff else "the same, no cutoff on either side"
-        row(name, timed(lambda: ours(queries, cutoff)), peers, unit="s")
+        report(name, alternate(lambda: ours(queries, cutoff), peers))
         if cutoff:
-            row(f"the loop split over {cores} processes", timed(ours_processes), peers, unit="s")
+            report(f"the loop split over {cores} processes", alternate(ours_processes, peers))
 
     few = queries[:100]
     print(f"\nOne query at a time against the same {MANY_NAMES:,} names (the first {len(few)} queries; time per "
           "query)")
     for cutoff in (True, False):
         peers = [] if rf_lev is None else [("rapidfuzz cdist([query]) workers=1",
-                                            timed(lambda: [peer([q], 1, cutoff) for q in few]) / len(few))]
+                                            lambda: [peer([q], 1, cutoff) for q in few])]
         name = "levenshtein_normalized_scores" if cutoff else "the same, no cutoff on either side"
-        row(name, timed(lambda: ours(few, cutoff)) / len(few), peers, unit="ms")
+        report(name, alternate(lambda: ours(few, cutoff), peers).per(len(few)))
 
 
 def main():
@@ -521,6 +596,8 @@ def main():
         bench_other_batches(rng, table)
     if not only or "top_k" in only:
         bench_ranking(rng)
+    if not only or "lists" in only:
+        bench_lists(random.Random(39))
     if not only or "many" in only:
         bench_many()
     return 0

@@ -7,16 +7,17 @@ Run by hand:  PYTHONPATH=<build>/python python benchmarks/bench_phonetic.py
 
 The names are drawn (seeded, with replacement) from the plain ASCII names
 of tests/data/surnames.txt.
-Each row times one encoder mapped over the whole list, best of several
-rounds, and prints our rate, the peer's rate measured in the same run, and
-their ratio (above 1 means we are faster).
+Each row times one encoder mapped over the whole list, ours and the peer
+in alternating rounds (benchmarks/alternating.py), and prints the best rate
+of each side and the median per-round ratio peer time / ours (above 1 means
+we are faster).
 """
 
 import random
-import time
 from pathlib import Path
 
 import veltrocamber as vc
+from alternating import alternate
 
 try:
     import jellyfish
@@ -29,7 +30,7 @@ except ImportError:
     doublemetaphone = None
 
 NAME_COUNT = 100_000
-ROUNDS = 5
+ROUNDS = 7
 
 
 def load_names():
@@ -41,24 +42,12 @@ def load_names():
     return [rng.choice(pool) for _ in range(NAME_COUNT)]
 
 
-def rate(fn, names):
-    best = float("inf")
-    for _ in range(ROUNDS):
-        start = time.perf_counter()
-        for _ in map(fn, names):
+def mapped(fn, *columns):
+    """One pass of fn over the names (or over pairs of them)."""
+    def run():
+        for _ in map(fn, *columns):
             pass
-        best = min(best, time.perf_counter() - start)
-    return len(names) / best
-
-
-def rate_pairs(fn, firsts, seconds):
-    best = float("inf")
-    for _ in range(ROUNDS):
-        start = time.perf_counter()
-        for _ in map(fn, firsts, seconds):
-            pass
-        best = min(best, time.perf_counter() - start)
-    return len(firsts) / best
+    return run
 
 
 def peer(name):
@@ -92,20 +81,22 @@ PAIRS = [
 def main():
     names = load_names()
     shifted = names[1:] + names[:1]
-    print(f"{NAME_COUNT} surnames, best of {ROUNDS} rounds; rates in million codes per second")
+    print(f"{NAME_COUNT} surnames, best of {ROUNDS} alternating rounds; rates in million codes per second; "
+          "ratio = median per-round peer time / ours")
     print("* peer: the metaphone package (jellyfish has no Double Metaphone)")
     print(f"{'function':<24}{'veltrocamber':>14}{'jellyfish':>12}{'ratio':>9}")
-    one = lambda f: rate(f, names)  # noqa: E731
-    two = lambda f: rate_pairs(f, names, shifted)  # noqa: E731
-    rows = [(label, f, p, one) for label, f, p in ENCODERS] + [(label, f, p, two) for label, f, p in PAIRS]
-    for label, ours_fn, peer_name, measure in rows:
-        ours = measure(ours_fn)
+    rows = [(label, f, p, (names,)) for label, f, p in ENCODERS] + \
+        [(label, f, p, (names, shifted)) for label, f, p in PAIRS]
+    for label, ours_fn, peer_name, columns in rows:
         theirs_fn = peer(peer_name) if peer_name else None
+        peers = [] if theirs_fn is None else [("peer", mapped(theirs_fn, *columns))]
+        timing = alternate(mapped(ours_fn, *columns), peers, rounds=ROUNDS)
+        ours = NAME_COUNT / timing.ours
         if theirs_fn is None:
             print(f"{label:<24}{ours / 1e6:>14.2f}{'-':>12}{'-':>9}")
             continue
-        theirs = measure(theirs_fn)
-        print(f"{label:<24}{ours / 1e6:>14.2f}{theirs / 1e6:>12.2f}{ours / theirs:>8.2f}x")
+        theirs = NAME_COUNT / timing.peers["peer"]
+        print(f"{label:<24}{ours / 1e6:>14.2f}{theirs / 1e6:>12.2f}{timing.ratios['peer']:>8.2f}x")
 
 
 if __name__ == "__main__":

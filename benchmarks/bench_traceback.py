@@ -20,18 +20,21 @@ interpreter with the inputs loaded, before the call).
 (match 2, mismatch -1, gaps -3/-1), a related pair (10 % edits) and an
 unrelated one, then unrelated pairs under stringent scorings (DNA
 1/-3/-5/-2, protein 5/-4/-11/-1, whose best local alignments are short),
-against sw_trace_striped_16 reading its CIGAR, best of
---repeats (at least five); there the ratio is parasail's time / ours (above
-1: faster), with the prepared call (no score pass; its stored score does
-not end a full fill early) shown beside it.
+against sw_trace_striped_16 reading its CIGAR, with the prepared call (no
+score pass; its stored score does not end a full fill early) timed beside
+it.
 
 `--nw-path-rows` runs only the needleman_wunsch_path_info rows: related DNA
 pairs (10 % edits) of 1,000 and 5,000 with the scoring above, against
-nw_trace_striped_16 reading its CIGAR, best of --repeats (at least five),
-ratio parasail's time / ours (above 1: faster).
+nw_trace_striped_16 reading its CIGAR.
 
 Run by hand:  PYTHONPATH=build/dev/python python benchmarks/bench_traceback.py
-Ratios are ours / parasail's time, measured in this run (below 1: faster).
+Every row times ours and the other calls in alternating rounds
+(benchmarks/alternating.py), best of --repeats rounds (7 by default), and
+prints the best time of each and the median per-round ratio other time /
+ours (above 1: ours is faster). The prepared rows take the prepared call as
+ours, its one-shot twin and parasail as the others; the child-process rows
+run each call in a fresh process per round, timed inside it.
 """
 
 import argparse
@@ -40,6 +43,7 @@ import subprocess
 import sys
 import time
 
+from alternating import alternate, calls_for, report
 from veltrocamber import _swar
 
 MATCH, MISMATCH, OPEN, EXTEND = 2, -1, -3, -1
@@ -64,23 +68,9 @@ def related_pair(rng, n):
     return "".join(q), "".join(t)
 
 
-def best_of(fn, repeats, clock=time.perf_counter):
-    best = float("inf")
-    for _ in range(repeats):
-        start = clock()
-        fn()
-        best = min(best, clock() - start)
-    return best
-
-
 def compare(label, pairs, ours, theirs, repeats):
-    t_ours = best_of(lambda: [ours(q, t) for q, t in pairs], repeats)
-    if theirs is None:
-        print(f"{label:<50} ours {t_ours * 1e3:9.2f} ms   parasail not installed")
-        return
-    t_theirs = best_of(lambda: [theirs(q, t) for q, t in pairs], repeats)
-    print(f"{label:<50} ours {t_ours * 1e3:9.2f} ms   parasail {t_theirs * 1e3:9.2f} ms   "
-          f"ratio {t_ours / t_theirs:6.2f}")
+    peers = [] if theirs is None else [("parasail", lambda: [theirs(q, t) for q, t in pairs])]
+    report(label, alternate(lambda: [ours(q, t) for q, t in pairs], peers, rounds=repeats), width=50)
 
 
 def compare_prepared(label, pairs, prepare, prepared_call, twin, theirs, repeats, same_text):
@@ -89,14 +79,10 @@ def compare_prepared(label, pairs, prepare, prepared_call, twin, theirs, repeats
     objects = [prepare(q, t, **KW) for q, t in pairs]
     if same_text:
         assert [prepared_call(obj) for obj in objects] == [twin(q, t) for q, t in pairs]
-    t_prepared = best_of(lambda: [prepared_call(obj) for obj in objects], repeats)
-    t_twin = best_of(lambda: [twin(q, t) for q, t in pairs], repeats)
-    line = (f"{label:<64} prepared {t_prepared * 1e3:9.2f} ms   one-shot {t_twin * 1e3:9.2f} ms   "
-            f"ratio {t_prepared / t_twin:6.2f}")
+    others = [("one-shot", lambda: [twin(q, t) for q, t in pairs])]
     if theirs is not None:
-        t_theirs = best_of(lambda: [theirs(q, t) for q, t in pairs], repeats)
-        line += f"   parasail {t_theirs * 1e3:9.2f} ms   ratio {t_prepared / t_theirs:6.2f}"
-    print(line)
+        others.append(("parasail", lambda: [theirs(q, t) for q, t in pairs]))
+    report(label, alternate(lambda: [prepared_call(obj) for obj in objects], others, rounds=repeats), width=64)
 
 
 PEAK_CHILD = r"""
@@ -140,55 +126,45 @@ STRINGENT_ROWS = (
 )
 
 
-def cigar_rows(repeats, sw_theirs, sw_factory=None):
-    repeats = max(repeats, 5)
-    # CPU time of this process: the machine may be shared.
-    def cpu_best(fn):
-        return best_of(fn, repeats, time.process_time)
+def cpu_alternate(ours, others, repeats, min_time=0.05):
+    """Alternating rounds on the CPU time of this process (the machine may be
+    shared), each round long enough for the clock's resolution."""
+    return alternate(ours, others, number=calls_for(ours, min_time, time.process_time), rounds=repeats,
+                     clock=time.process_time)
 
+
+def cigar_rows(repeats, sw_theirs, sw_factory=None):
     rng = random.Random(1000)
     related = related_pair(rng, 1000)
     unrelated = tuple("".join(rng.choice("ACGT") for _ in range(1000)) for _ in range(2))
     print(f"smith_waterman_cigar, 1000 x 1000 DNA, match {MATCH}, mismatch {MISMATCH}, gaps {OPEN}/{EXTEND}; "
-          f"best of {repeats}; ratio = parasail / ours")
+          f"best of {repeats} alternating rounds, CPU time; xN = median per-round other time / ours")
     for label, (q, t) in (("related pair (10 % edits)", related), ("unrelated pair", unrelated)):
         prepared = _swar._prepare_smith_waterman_affine_cigar(q, t, **KW)
-        t_ours = cpu_best(lambda: _swar.smith_waterman_cigar(q, t, **KW))
-        t_fill = cpu_best(lambda: _swar._smith_waterman_affine_cigar_prepared(prepared))
-        line = f"{label:<28} ours {t_ours * 1e3:7.3f} ms (prepared, no score pass, {t_fill * 1e3:7.3f} ms)"
+        others = [("prepared, no score pass", lambda: _swar._smith_waterman_affine_cigar_prepared(prepared))]
         if sw_theirs is not None:
-            t_theirs = cpu_best(lambda: sw_theirs(q, t))
-            line += f"   sw_trace_striped_16 + cigar {t_theirs * 1e3:7.3f} ms   ratio {t_theirs / t_ours:5.2f}"
-        print(line)
+            others.append(("sw_trace_striped_16 + cigar", lambda: sw_theirs(q, t)))
+        report(label, cpu_alternate(lambda: _swar.smith_waterman_cigar(q, t, **KW), others, repeats), width=32)
     for label, alphabet, (match, mismatch, open_, extend) in STRINGENT_ROWS:
         q, t = ("".join(rng.choice(alphabet) for _ in range(1000)) for _ in range(2))
         kw = dict(match_score=match, mismatch_score=mismatch, gap_open_score=open_, gap_extend_score=extend)
-        t_ours = cpu_best(lambda: _swar.smith_waterman_cigar(q, t, **kw))
-        line = f"{label:<32} ours {t_ours * 1e3:7.3f} ms"
+        others = []
         if sw_factory is not None:
             theirs = sw_factory(alphabet, match, mismatch, open_, extend)
-            t_theirs = cpu_best(lambda: theirs(q, t))
-            line += f"   sw_trace_striped_16 + cigar {t_theirs * 1e3:7.3f} ms   ratio {t_theirs / t_ours:5.2f}"
-        print(line)
+            others.append(("sw_trace_striped_16 + cigar", lambda: theirs(q, t)))
+        report(label, cpu_alternate(lambda: _swar.smith_waterman_cigar(q, t, **kw), others, repeats), width=32)
 
 
 def nw_path_rows(repeats, nw_theirs):
-    repeats = max(repeats, 5)
-
-    def cpu_best(fn):
-        return best_of(fn, repeats, time.process_time)
-
     rng = random.Random(5000)
     print(f"needleman_wunsch_path_info, related DNA pairs (10 % edits), match {MATCH}, mismatch {MISMATCH}, "
-          f"gaps {OPEN}/{EXTEND}; best of {repeats}; ratio = parasail / ours")
+          f"gaps {OPEN}/{EXTEND}; best of {repeats} alternating rounds, CPU time; xN = median per-round "
+          "parasail time / ours")
     for n in (1000, 5000):
         q, t = related_pair(rng, n)
-        t_ours = cpu_best(lambda: _swar.needleman_wunsch_path_info(q, t, **KW).cigar)
-        line = f"{n} x {n:<6} ours {t_ours * 1e3:8.2f} ms"
-        if nw_theirs is not None:
-            t_theirs = cpu_best(lambda: nw_theirs(q, t))
-            line += f"   nw_trace_striped_16 + cigar {t_theirs * 1e3:8.2f} ms   ratio {t_theirs / t_ours:5.2f}"
-        print(line)
+        others = [] if nw_theirs is None else [("nw_trace_striped_16 + cigar", lambda: nw_theirs(q, t))]
+        report(f"{n} x {n}", cpu_alternate(lambda: _swar.needleman_wunsch_path_info(q, t, **KW).cigar, others,
+                                           repeats), width=16)
 
 
 RUN_CHILD = r"""
@@ -231,8 +207,9 @@ EDIT_KW = "match_score=0, mismatch_score=-1, gap_score=-1"
 
 
 def linear_memory(repeats, lengths):
-    print(f"edit-distance path (match 0, mismatch -1, gap -1), related DNA pairs; best of {repeats}, "
-          "each in a child process")
+    print(f"edit-distance path (match 0, mismatch -1, gap -1), related DNA pairs; best of {repeats} alternating "
+          "rounds, each call in a child process of its own; xN = median per-round other time / "
+          "needleman_wunsch_cigar")
     for n in lengths:
         rows = [("needleman_wunsch_cigar", "ours", f"_swar.needleman_wunsch_cigar(q, t, {EDIT_KW})"),
                 ("needleman_wunsch_score", "ours", f"_swar.needleman_wunsch_score(q, t, {EDIT_KW})"),
@@ -240,17 +217,28 @@ def linear_memory(repeats, lengths):
         if n <= 10000:
             rows.append(("parasail nw_trace_scan_16", "parasail",
                          "parasail.nw_trace_scan_16(q, t, 1, 1, matrix).cigar.decode"))
-        results = {}
+        memory = {}
+        calls = []
         for label, setup, call in rows:
-            try:
-                results[label] = run_child(setup, call, n, repeats)
+            try:  # a peer that is not installed drops out here, once
+                memory[label] = [run_child(setup, call, n, 1)]
             except subprocess.CalledProcessError as error:
                 print(f"  {n} x {n} {label}: failed ({error.stderr.strip().splitlines()[-1]})")
-        ours = results.get("needleman_wunsch_cigar")
-        for label, (seconds, peak, before) in results.items():
-            ratio = f"   ours / this {ours[0] / seconds:6.2f}" if ours and label != "needleman_wunsch_cigar" else ""
-            print(f"  {n} x {n} {label:<28} {seconds:8.3f} s   peak RSS {peak:7.0f} MiB "
-                  f"(+{peak - before:5.0f} MiB over the loaded inputs){ratio}")
+                continue
+
+            def child(label=label, setup=setup, call=call):
+                result = run_child(setup, call, n, 1)
+                memory[label].append(result)
+                return result[0]
+            calls.append((label, child))
+        if not calls or calls[0][0] != "needleman_wunsch_cigar":
+            continue
+        report(f"  {n} x {n} needleman_wunsch_cigar", alternate(calls[0][1], calls[1:], rounds=repeats,
+                                                                 self_timed=True, warm_up=False), width=36)
+        for label, runs in memory.items():
+            peak, before = min((p, b) for _, p, b in runs)
+            print(f"  {n} x {n} {label:<28} peak RSS {peak:7.0f} MiB (+{peak - before:5.0f} MiB over the loaded "
+                  "inputs)")
 
 
 def checkpointed_memory(n):
@@ -269,7 +257,7 @@ def checkpointed_memory(n):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--repeats", type=int, default=7, help="alternating rounds")
     parser.add_argument("--batch", type=int, default=100, help="pairs in a 100 x 100 batch")
     parser.add_argument("--long-pairs", type=int, default=2, help="2,000 x 2,000 pairs")
     parser.add_argument("--peak-length", type=int, default=20000)
@@ -327,7 +315,8 @@ def main():
 
     short = [related_pair(rng, 100) for _ in range(args.batch)]
     long_ = [related_pair(rng, 2000) for _ in range(args.long_pairs)]
-    print(f"match {MATCH}, mismatch {MISMATCH}, gap open {OPEN}, gap extend {EXTEND}; best of {args.repeats}")
+    print(f"match {MATCH}, mismatch {MISMATCH}, gap open {OPEN}, gap extend {EXTEND}; best of {args.repeats} "
+          "alternating rounds; xN = median per-round other time / ours")
     compare(f"smith_waterman_cigar, {args.batch} pairs 100 x 100", short, sw_ours, sw_theirs, args.repeats)
     compare(f"needleman_wunsch_path_info, {args.batch} pairs 100 x 100", short, nw_ours, nw_theirs, args.repeats)
     compare(f"smith_waterman_cigar, {args.long_pairs} pairs 2000 x 2000", long_, sw_ours, sw_theirs, args.repeats)
