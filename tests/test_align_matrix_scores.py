@@ -288,6 +288,7 @@ def matrix_of(rng, kind, stride):
     pick = {
         "mixed": lambda: rng.randint(-128, 127),
         "typical": lambda: rng.randint(-4, 11),
+        "small": lambda: rng.randint(-3, 3),
         "all positive": lambda: rng.randint(1, 127),
         "all negative": lambda: rng.randint(-128, -1),
         "extreme": lambda: rng.choice((-128, 127)),
@@ -301,6 +302,7 @@ MATRIX_ROAD_CASES = [  # (label, entries, stride, query lengths, target lengths,
     ("one symbol", "mixed", 1, (0, 1, 9), (0, 1, 17), (-3, -1), 4),
     ("lane and segment edges", "mixed", 24, LANE_EDGES, LANE_EDGES, (-11, -1), 30),
     ("typical entries", "typical", 24, LANE_EDGES, LANE_EDGES, (-11, -1), 30),
+    ("8-bit cells", "small", 4, (1, 7, 8, 9, 15), (1, 8, 16, 17), (-3, -1), 12),
     ("all positive", "all positive", 5, (1, 8, 33), (1, 9, 65), (-5, -2), 12),
     ("all negative", "all negative", 5, (1, 8, 33), (1, 9, 65), (-5, -2), 12),
     ("extreme entries", "extreme", 3, (7, 16, 31), (8, 17, 63), (-128, -128), 12),
@@ -314,6 +316,7 @@ MATRIX_ROAD_CASES = [  # (label, entries, stride, query lengths, target lengths,
     # Local scores of 127 a symbol outgrow 8-bit lanes in the first columns
     # and 16-bit ones near column 258.
     ("outgrowing 8 and 16 bits", "top only", 1, (300,), (300, 257), (-3, -1), 2),
+    ("outgrowing 8 bits, extend below open", "top only", 1, (40,), (40, 33), (-2, -6), 2),
     ("a long query against every code", "mixed", 256, (5000,), (300,), (-11, -1), 2),
 ]
 
