@@ -67,16 +67,19 @@ int64_t matrix_score_width(const MatrixPair &pair, const EntryRange &entries, in
 // narrowest_global_affine_lanes, with the largest and the smallest entry
 // as the highest and the lowest substitution), and for a local score 8-bit
 // lanes first, checked for overflow, going on in wider ones from the column
-// that outgrows them. The answer is the same: with gap values of 0 or below
-// the striped kernels compute the local and global Gotoh recurrences of the
-// 64-bit kernels exactly whenever their lanes hold every value, and those
-// derivations need of the substitution scores only a bound on each side,
-// which the entry range is; padding lanes hold the lane minimum, never an
-// entry. Everything else stays on the 64-bit kernels: a positive gap value
-// (whose striped corrections are not the reference order), a bound of
-// 2^31 or more (its OverflowError from 2^60 unchanged), an empty side
-// (a closed form either way), and a pair whose rows the memory guard
-// refuses, so that no pair that answered before is refused now.
+// that outgrows them. Its memory is then the query's striped rows, one per
+// target code, and a few columns of the query's length, instead of four
+// rows of the target's length. The answer is the same: with gap values of
+// 0 or below the striped kernels compute the local and global Gotoh
+// recurrences of the 64-bit kernels exactly whenever their lanes hold
+// every value, and those derivations need of the substitution scores only
+// a bound on each side, which the entry range is; padding lanes hold the
+// lane minimum, never an entry. Everything else stays on the 64-bit
+// kernels: a positive gap value (whose striped corrections are not the
+// reference order), a bound of 2^31 or more (its OverflowError from 2^60
+// unchanged), an empty side (a closed form either way), and a pair whose
+// rows the memory guard refuses, so that no pair that answered before is
+// refused now.
 template <bool Local>
 class AffineMatrixScores {
   public:
