@@ -36,17 +36,17 @@ Last, proteins of typical lengths (100, 300 and 1,000 residues, uniformly
 random letters), each length related (each target a copy of the query with
 about 10 % edits: substitutions, insertions, deletions) and unrelated (two
 random sequences), local and global with gaps -11/-1: one pair, and one query
-against 200 targets of the same length; under BLOSUM62 through the
-substitution-matrix functions (sequences encoded before timing) and under
-match 5, mismatch -4 through the token functions on the letters. Peers:
-parasail's striped 16-bit function and, for the pairs, its scalar one; for
-the batches a Python loop of the striped function, and one over a profile
-of the query made once (profile_create_16, sw/nw_striped_profile_16).
+against 200 targets of the same length; then one query of 300 against 200
+unrelated targets of 250-350. Each row times in alternating rounds (best of
+seven) the substitution-matrix function under BLOSUM62 (sequences encoded
+before timing), the token function under match 5, mismatch -4 on the letters,
+and parasail's striped 16-bit function with its blosum62 (a Python loop of it
+for the batches), and prints the median per-round ratio matrix time / token
+time and parasail's time over each of ours.
 
 `python benchmarks/bench_align.py matrix` runs the substitution-matrix
 section (BLOSUM62 against parasail's blosum62) only;
-`python benchmarks/bench_align.py proteins` runs only the protein section,
-best of five;
+`python benchmarks/bench_align.py proteins` runs only the protein section;
 `python benchmarks/bench_align.py long` runs only the single pairs of
 500 x 500 and 2,000 x 2,000;
 `python benchmarks/bench_align.py global-lanes` runs only the global affine
@@ -413,28 +413,83 @@ def bench_matrix():
 
 PROTEIN_LENGTHS = (100, 300, 1000)
 PROTEIN_TARGETS = 200
+PROTEIN_ROUNDS = 7
 # The match/mismatch scoring the token functions take where a table is not
 # needed (BLOSUM62's diagonal averages about 5, its off-diagonal about -1).
 TOKEN_PROTEIN = dict(match_score=5, mismatch_score=-4, gap_open_score=-11, gap_extend_score=-1)
 
-
-def protein_row(label, ours_s, cells, peers):
-    text = "   ".join(f"{name} {peer_s * 1e3:9.3f} ms x{peer_s / ours_s:6.2f}" for name, peer_s in peers)
-    print(f"{label:46s} {ours_s * 1e3:9.3f} ms {cells / ours_s / 1e9:6.3f} GCUPS   {text}")
+from alternating import alternate, fmt_time  # noqa: E402  (the protein section's timing)
 
 
-def bench_proteins(rounds=5):
-    # Proteins of typical lengths, one pair and one query against 200 targets
-    # of the same length, each case related (10 % edits) and unrelated, under
-    # BLOSUM62 with gaps -11/-1 (the matrix functions, indices encoded before
-    # timing) and under 5/-4/-11/-1 (the token functions, on the letters).
-    # Peers: parasail's striped 16-bit function, its scalar one for the pairs,
-    # and for the batches a Python loop of the striped function with the
-    # query's profile made once. Ratio = peer's time / ours.
-    print(f"\n== proteins: pairs and one query against {PROTEIN_TARGETS} targets of the same length, "
-          f"gaps -11/-1 (best of {rounds}; x = peer's time / ours) ==")
+def calls_per_round(fn, seconds=0.05):
+    """Calls of fn that take about `seconds` (at least one), from one timed call."""
+    start = time.perf_counter()
+    fn()
+    return max(1, round(seconds / max(time.perf_counter() - start, 1e-7)))
+
+
+def protein_row(label, timing, cells):
+    """The matrix function's best time and GCUPS, the token function's best
+    and the median per-round matrix / token ratio, and parasail's best with
+    its time over the matrix function's (median per round) and over the
+    token function's (the two medians divided)."""
+    token = timing.ratio("token")
+    cells_text = [f"{label:<34}", f"matrix {fmt_time(timing.ours):>9} {cells / timing.ours / 1e9:5.2f} GCUPS",
+                  f"token {fmt_time(timing.peers['token']):>9}", f"matrix/token {1 / token:5.2f}"]
+    if "parasail" in timing.peers:
+        parasail_ratio = timing.ratio("parasail")
+        cells_text.append(f"parasail {fmt_time(timing.peers['parasail']):>9} "
+                          f"/matrix x{parasail_ratio:5.2f} /token x{parasail_ratio / token:5.2f}")
+    print("  ".join(cells_text), flush=True)
+
+
+def bench_proteins(rounds=PROTEIN_ROUNDS):
+    # Proteins of typical lengths, each case related (10 % edits) and
+    # unrelated: one pair, and one query against 200 targets of its length;
+    # then one of 300 against 200 unrelated ones of 250-350. Each row times,
+    # in alternating rounds on the same pairs, the substitution-matrix
+    # function under BLOSUM62 with gaps -11/-1 (indices encoded before
+    # timing), the token function under 5/-4/-11/-1 on the letters, and
+    # parasail's striped 16-bit function with its blosum62 (for a batch, a
+    # Python loop of it).
+    print(f"\n== proteins, gaps -11/-1: BLOSUM62 through the matrix functions, 5/-4 through the token functions, "
+          f"parasail's striped 16-bit functions with blosum62 (alternating, best of {rounds}; matrix/token = median "
+          f"per-round time ratio, parasail /matrix and /token = parasail's time over ours) ==")
     blosum = vc.SubstitutionMatrix.blosum62()
     buf, stride = blosum.buffer, blosum.stride
+    pm = parasail and parasail.blosum62
+
+    def rows(query, target, targets):
+        qc, tc, tcs = blosum.encode(query), blosum.encode(target), [blosum.encode(t) for t in targets]
+        pair_cells, batch_cells = len(query) * len(target), len(query) * sum(map(len, targets))
+        for local in (True, False):
+            side = "sw" if local else "nw"
+            matrix_pair = vc.smith_waterman_affine_score_matrix if local else vc.needleman_wunsch_affine_score_matrix
+            matrix_batch = (vc.smith_waterman_affine_scores_matrix if local
+                            else vc.needleman_wunsch_affine_scores_matrix)
+            token_pair = vc.smith_waterman_score if local else vc.needleman_wunsch_score
+            token_batch = vc.smith_waterman_scores if local else vc.needleman_wunsch_scores
+            striped = parasail and getattr(parasail, f"{side}_striped_16")
+            if parasail is not None:
+                scalar = getattr(parasail, side)
+                check(matrix_pair(qc, tc, buf, stride, -11, -1), scalar(query, target, 11, 1, pm).score,
+                      f"{len(query)} {side} pair")
+                check(matrix_batch(qc, tcs[:5], buf, stride, -11, -1),
+                      [scalar(query, t, 11, 1, pm).score for t in targets[:5]], f"{len(query)} {side} batch")
+            for label, cells, ours_fn, token_fn, peer_fn in (
+                (f"{side.upper()} pair", pair_cells,
+                 lambda: matrix_pair(qc, tc, buf, stride, -11, -1),
+                 lambda: token_pair(query, target, **TOKEN_PROTEIN),
+                 striped and (lambda: striped(query, target, 11, 1, pm).score)),
+                (f"{side.upper()} 1 x {len(targets)}", batch_cells,
+                 lambda: matrix_batch(qc, tcs, buf, stride, -11, -1),
+                 lambda: token_batch(query, targets, **TOKEN_PROTEIN),
+                 striped and (lambda: [striped(query, t, 11, 1, pm).score for t in targets])),
+            ):
+                timing = alternate(ours_fn, [("token", token_fn), ("parasail", peer_fn)],
+                                   number=calls_per_round(ours_fn), rounds=rounds)
+                protein_row(label, timing, cells)
+
     for n in PROTEIN_LENGTHS:
         for related in (True, False):
             rng = random.Random(2 * n + related)
@@ -445,46 +500,13 @@ def bench_proteins(rounds=5):
 
             target = partner()
             targets = [partner() for _ in range(PROTEIN_TARGETS)]
-            qc, tc, tcs = blosum.encode(query), blosum.encode(target), [blosum.encode(t) for t in targets]
-            pair_cells, batch_cells = len(query) * len(target), len(query) * sum(map(len, targets))
             print(f"\n{n} residues, {'related (10 % edits)' if related else 'unrelated'}")
-            for local in (True, False):
-                side = "sw" if local else "nw"
-                scoring = [
-                    ("BLOSUM62", parasail and parasail.blosum62,
-                     (vc.smith_waterman_affine_score_matrix if local else vc.needleman_wunsch_affine_score_matrix,
-                      lambda fn: fn(qc, tc, buf, stride, -11, -1)),
-                     (vc.smith_waterman_affine_scores_matrix if local else vc.needleman_wunsch_affine_scores_matrix,
-                      lambda fn: fn(qc, tcs, buf, stride, -11, -1))),
-                    ("5/-4", parasail and parasail.matrix_create(PROTEIN, 5, -4),
-                     (vc.smith_waterman_score if local else vc.needleman_wunsch_score,
-                      lambda fn: fn(query, target, **TOKEN_PROTEIN)),
-                     (vc.smith_waterman_scores if local else vc.needleman_wunsch_scores,
-                      lambda fn: fn(query, targets, **TOKEN_PROTEIN))),
-                ]
-                for name, pm, (pair_fn, pair_call), (batch_fn, batch_call) in scoring:
-                    pair_peers, batch_peers = [], []
-                    if parasail is not None:
-                        striped = getattr(parasail, f"{side}_striped_16")
-                        scalar = getattr(parasail, side)
-                        profiled = getattr(parasail, f"{side}_striped_profile_16")
-                        profile = parasail.profile_create_16(query, pm)
-                        check(pair_call(pair_fn), scalar(query, target, 11, 1, pm).score, f"{n} {name} pair")
-                        check(list(batch_call(batch_fn)[:5]), [scalar(query, t, 11, 1, pm).score for t in targets[:5]],
-                              f"{n} {name} batch")
-                        pair_peers = [
-                            (f"{side}_striped_16", cpu_time(lambda: striped(query, target, 11, 1, pm).score,
-                                                            rounds=rounds)),
-                            (side, cpu_time(lambda: scalar(query, target, 11, 1, pm).score, rounds=rounds))]
-                        batch_peers = [
-                            (f"{side}_striped_16 loop", cpu_time(
-                                lambda: [striped(query, t, 11, 1, pm).score for t in targets], rounds=rounds)),
-                            ("with profile", cpu_time(lambda: [profiled(profile, t, 11, 1).score for t in targets],
-                                                      rounds=rounds))]
-                    protein_row(f"{name:8s} {pair_fn.__name__}", cpu_time(lambda: pair_call(pair_fn), rounds=rounds),
-                                pair_cells, pair_peers)
-                    protein_row(f"{name:8s} {batch_fn.__name__}", cpu_time(lambda: batch_call(batch_fn),
-                                                                          rounds=rounds), batch_cells, batch_peers)
+            rows(query, target, targets)
+    rng = random.Random(300_250)
+    query = random_text(rng, PROTEIN, 300)
+    targets = [random_text(rng, PROTEIN, rng.randint(250, 350)) for _ in range(PROTEIN_TARGETS)]
+    print(f"\none of 300 against {PROTEIN_TARGETS} unrelated ones of 250-350 (the pair: the first of them)")
+    rows(query, targets[0], targets)
 
 
 def width_rows(label, fn, q, t, keywords, peer_name, peer_fn):

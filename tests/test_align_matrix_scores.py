@@ -276,3 +276,77 @@ def test_plural_argument_rules(single):
     with pytest.raises(ValueError) as info:
         fn(b"\x00", [b"\x00", b"\x00\x00\x07"], bytes(4), 2, *gaps)
     assert str(info.value) == f"{PLURAL[single]}: code 7 at index 2 of targets[1] is not below stride 2" + ENCODE_HINT
+
+
+# The affine forms run on the striped kernels, with rows laid from the matrix
+# and lanes of 8 to 32 bits, wherever the striped recurrences provably equal
+# the 64-bit ones. Each row: the matrix entries, the stride, the query and
+# target lengths, the gap values, and how many random pairs; every pair is
+# scored local and global, one by one and as one batch, against the 64-bit
+# kernels through the test hooks.
+def matrix_of(rng, kind, stride):
+    pick = {
+        "mixed": lambda: rng.randint(-128, 127),
+        "typical": lambda: rng.randint(-4, 11),
+        "small": lambda: rng.randint(-3, 3),
+        "all positive": lambda: rng.randint(1, 127),
+        "all negative": lambda: rng.randint(-128, -1),
+        "extreme": lambda: rng.choice((-128, 127)),
+        "top only": lambda: 127,
+    }[kind]
+    return bytes(pick() & 0xFF for _ in range(stride * stride))
+
+
+LANE_EDGES = (7, 8, 9, 15, 16, 17, 31, 33, 63, 65)
+MATRIX_ROAD_CASES = [  # (label, entries, stride, query lengths, target lengths, gaps, pairs)
+    ("one symbol", "mixed", 1, (0, 1, 9), (0, 1, 17), (-3, -1), 4),
+    ("lane and segment edges", "mixed", 24, LANE_EDGES, LANE_EDGES, (-11, -1), 30),
+    ("typical entries", "typical", 24, LANE_EDGES, LANE_EDGES, (-11, -1), 30),
+    ("8-bit cells", "small", 4, (1, 7, 8, 9, 15), (1, 8, 16, 17), (-3, -1), 12),
+    ("all positive", "all positive", 5, (1, 8, 33), (1, 9, 65), (-5, -2), 12),
+    ("all negative", "all negative", 5, (1, 8, 33), (1, 9, 65), (-5, -2), 12),
+    ("extreme entries", "extreme", 3, (7, 16, 31), (8, 17, 63), (-128, -128), 12),
+    ("gaps of 0", "mixed", 4, (8, 17), (9, 31), (0, 0), 8),
+    ("equal gaps", "typical", 4, (8, 17), (9, 31), (-4, -4), 8),
+    ("extend below open", "typical", 4, (15, 33), (16, 65), (-2, -6), 8),
+    ("extend above open", "typical", 4, (15, 33), (16, 65), (-12, -1), 8),
+    ("positive gaps", "typical", 4, (15, 33), (16, 65), (3, -1), 6),
+    ("stride 255", "mixed", 255, (9, 63), (17, 65), (-11, -1), 8),
+    ("stride 256", "mixed", 256, (9, 63), (17, 65), (-11, -1), 8),
+    # Local scores of 127 a symbol outgrow 8-bit lanes in the first columns
+    # and 16-bit ones near column 258.
+    ("outgrowing 8 and 16 bits", "top only", 1, (300,), (300, 257), (-3, -1), 2),
+    ("outgrowing 8 bits, extend below open", "top only", 1, (40,), (40, 33), (-2, -6), 2),
+    ("a long query against every code", "mixed", 256, (5000,), (300,), (-11, -1), 2),
+]
+
+
+@pytest.mark.parametrize("label, kind, stride, qlens, tlens, gaps, pairs", MATRIX_ROAD_CASES,
+                         ids=[case[0] for case in MATRIX_ROAD_CASES])
+def test_affine_forms_equal_the_64_bit_kernels(hooks, label, kind, stride, qlens, tlens, gaps, pairs):
+    rng = random.Random(label)
+    matrix = matrix_of(rng, kind, stride)
+
+    def codes(n):
+        # The last code (the matrix's last row and column) in every non-empty side.
+        side = [rng.randrange(stride) for _ in range(n)]
+        if n:
+            side[rng.randrange(n)] = stride - 1
+        return bytes(side)
+
+    for local, single, plural in ((True, vc.smith_waterman_affine_score_matrix,
+                                   vc.smith_waterman_affine_scores_matrix),
+                                  (False, vc.needleman_wunsch_affine_score_matrix,
+                                   vc.needleman_wunsch_affine_scores_matrix)):
+        query = codes(rng.choice(qlens))
+        targets = [codes(rng.choice(tlens)) for _ in range(pairs)]
+        if kind == "top only":  # the best local path is the whole diagonal
+            targets = [bytes(len(t)) for t in targets]
+        expected = [hooks.affine_matrix_score_wide(local, query, t, matrix, stride, *gaps) for t in targets]
+        assert [single(query, t, matrix, stride, *gaps) for t in targets] == expected, (local, query, targets)
+        assert plural(query, targets, matrix, stride, *gaps) == expected
+        # Every query length against one target, the query's rows laid anew.
+        for n in qlens:
+            q = codes(n)
+            assert single(q, targets[0], matrix, stride, *gaps) == hooks.affine_matrix_score_wide(
+                local, q, targets[0], matrix, stride, *gaps)

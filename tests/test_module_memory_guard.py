@@ -215,6 +215,31 @@ def test_distinct_tokens_take_memory_linear_in_their_number():
     assert float(jaro) == rf.Jaro.similarity(a, a[::-1])
 
 
+# The affine substitution-matrix scores lay striped rows of the query for each
+# code of the target: rows that the memory guard refuses leave the pair to
+# the 64-bit kernels, which answer as they did before the rows existed.
+MATRIX_ROWS = UNDER_A_LIMIT + """
+    import random
+    from veltrocamber import _swar, _testhooks
+    rng = random.Random(256)
+    matrix = bytes(rng.randrange(256) for _ in range(256 * 256))
+    query = bytes(rng.randrange(256) for _ in range(600_000))
+    target = bytes(range(256))  # a row for every code: 150 MiB of 8-bit rows at the least
+    expected = [_testhooks.affine_matrix_score_wide(local, query, target, matrix, 256, -11, -1)
+                for local in (True, False)]
+    limit_to(128)
+    print(expected == [_swar.smith_waterman_affine_score_matrix(query, target, matrix, 256, -11, -1),
+                       _swar.needleman_wunsch_affine_score_matrix(query, target, matrix, 256, -11, -1)])
+    print([expected[0]] * 2 == _swar.smith_waterman_affine_scores_matrix(query, [target] * 2, matrix, 256, -11, -1))
+"""
+
+
+@pytest.mark.skipif(sanitizer_loaded(), reason="AddressSanitizer cannot start under a lowered address space")
+def test_matrix_rows_that_cannot_be_held_leave_the_pair_to_the_64_bit_kernels():
+    pytest.importorskip("veltrocamber._testhooks")
+    assert run_isolated(MATRIX_ROWS, timeout=120).split() == ["True", "True"]
+
+
 # Wide code points, nearly all distinct: the masks of a million of them, and
 # nothing else of the call, outgrow the room left.
 REFUSED_MASKS = UNDER_A_LIMIT + """

@@ -61,16 +61,19 @@ bool local_affine_scores_fit_lanes(int64_t match, int64_t mismatch, int64_t gap_
 // or four times the cells per word of the wider lanes. A run that outgrows
 // its lanes hands over to the next wider ones from the column after the one
 // that outgrew them (H, E and the best carried over), so no column is done
-// twice. The profiles of `scratch` are refilled in place; `watch`
+// twice. `fill` lays the pair into the profile of `scratch` of each lane
+// width just before it runs (`fill.template operator()<L>(profile)`);
+// match and mismatch are the highest and the lowest substitution score
+// (for a substitution matrix, its largest and smallest entry). `watch`
 // (NoColumnWatch) is told of the columns of every run, and of a restart.
-template <typename Lane, typename Watch = NoColumnWatch>
-int64_t striped_local_affine_score_narrow_first(StripedAffineScratch &scratch, const uint8_t *query, size_t qlen,
-                                                const uint8_t *target, size_t tlen, int64_t match, int64_t mismatch,
-                                                int64_t gap_open, int64_t gap_extend, Watch &&watch = Watch{}) {
+template <typename Lane, typename Fill, typename Watch = NoColumnWatch>
+int64_t striped_local_affine_narrow_first(StripedAffineScratch &scratch, Fill &&fill, int64_t match,
+                                          int64_t mismatch, int64_t gap_open, int64_t gap_extend,
+                                          Watch &&watch = Watch{}) {
     static_assert(std::is_same_v<Lane, int16_t> || std::is_same_v<Lane, int32_t>);
     const auto rebuilt = [&]<typename L>() -> StripedAffineProfile<L> & {
         StripedAffineProfile<L> &p = scratch.get<L>();
-        rebuild_striped_affine_profile<L>(p, query, qlen, target, tlen, match, mismatch, gap_open, gap_extend);
+        fill.template operator()<L>(p);
         return p;
     };
     LocalColumnsStart start;  // column 0 until a narrow run gives up
@@ -91,6 +94,19 @@ int64_t striped_local_affine_score_narrow_first(StripedAffineScratch &scratch, c
         }
     }
     return striped_local_affine_resumed<Lane>(rebuilt.template operator()<Lane>(), scratch.p8.core, start, watch);
+}
+
+// The same on match/mismatch profiles of the codes, refilled in place.
+template <typename Lane, typename Watch = NoColumnWatch>
+int64_t striped_local_affine_score_narrow_first(StripedAffineScratch &scratch, const uint8_t *query, size_t qlen,
+                                                const uint8_t *target, size_t tlen, int64_t match, int64_t mismatch,
+                                                int64_t gap_open, int64_t gap_extend, Watch &&watch = Watch{}) {
+    return striped_local_affine_narrow_first<Lane>(
+        scratch,
+        [&]<typename L>(StripedAffineProfile<L> &p) {
+            rebuild_striped_affine_profile<L>(p, query, qlen, target, tlen, match, mismatch, gap_open, gap_extend);
+        },
+        match, mismatch, gap_open, gap_extend, watch);
 }
 
 }  // namespace veltrocamber::align

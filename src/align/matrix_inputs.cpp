@@ -64,15 +64,23 @@ MatrixPair checked_matrix_pair(const MatrixCall &call, PyObject *query, PyObject
     return pair;
 }
 
-uint64_t largest_entry_magnitude(const MatrixPair &pair) noexcept {
+EntryRange entry_range(const MatrixPair &pair) noexcept {
     const size_t count = static_cast<size_t>(pair.stride * pair.stride);
     int low = 0, high = 0;
+    if (count > 0)
+        low = high = pair.entries[0];
     for (size_t k = 0; k < count; ++k) {
         low = std::min<int>(low, pair.entries[k]);
         high = std::max<int>(high, pair.entries[k]);
     }
-    return static_cast<uint64_t>(std::max(-low, high));
+    return {low, high};
 }
+
+uint64_t EntryRange::magnitude() const noexcept {
+    return static_cast<uint64_t>(std::max<int64_t>({-lowest, highest, 0}));
+}
+
+uint64_t largest_entry_magnitude(const MatrixPair &pair) noexcept { return entry_range(pair).magnitude(); }
 
 uint64_t matrix_score_bound(uint64_t total_length, uint64_t largest_entry, int64_t gap_open, int64_t gap_extend) {
     const uint64_t value = std::max({magnitude(gap_open), magnitude(gap_extend), largest_entry});

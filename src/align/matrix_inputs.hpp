@@ -61,6 +61,16 @@ struct MatrixPair {
 MatrixPair checked_matrix_pair(const MatrixCall &call, PyObject *query, PyObject *target, PyObject *matrix,
                                uint64_t stride, size_t target_index = SIZE_MAX);
 
+// The smallest and the largest entry (both 0 for an empty matrix).
+struct EntryRange {
+    int64_t lowest;
+    int64_t highest;
+
+    // The largest entry magnitude, -128 counting as 128.
+    uint64_t magnitude() const noexcept;
+};
+EntryRange entry_range(const MatrixPair &pair) noexcept;
+
 // The largest entry magnitude, -128 counting as 128 (0 for an empty matrix).
 uint64_t largest_entry_magnitude(const MatrixPair &pair) noexcept;
 

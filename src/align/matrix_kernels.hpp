@@ -4,8 +4,13 @@
 // signed 8-bit matrix scores query code q against target code t.
 //
 // The linear members run in the cell width that the score bound allows; the
-// affine ones always in 64-bit cells with the wide minus infinity, which
-// holds every score whose bound stays below 2^60.
+// affine ones in 64-bit cells with the wide minus infinity, which holds
+// every score whose bound stays below 2^60. The affine score functions run
+// these only where their striped road does not apply (a positive gap value,
+// a bound of 2^31 or more, an empty side, rows the memory guard refuses):
+// for speed, a departure from scoring every affine pair in 64-bit cells,
+// with the same answers (see AffineMatrixScores in
+// matrix_score_bindings.cpp and matrix_profile.hpp).
 #pragma once
 
 #include <cstddef>

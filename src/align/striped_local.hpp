@@ -121,14 +121,20 @@ constexpr uint64_t gap_step_high(uint64_t a_high, uint64_t c) noexcept {
 // third of the sweep.
 //
 // With Settle (the single sweep of the closed-form mode, where step_c is
-// extend_c) the sweep stops at the first segment where no lane rose and
-// F - extend_c is nowhere above H - open_c: from there on its F is at most
-// the one the main pass already carried down the column, which raised
-// nothing then and raises nothing now. The returned F is then meaningless
-// (the closed-form caller discards it).
+// extend_c) the sweep stops at the first segment where no lane rose and,
+// in every lane, F - extend_c is at or below H - open_c or at or below
+// `zero` (the lane of the value 0). In a lane of the first kind, its F from
+// there on is at most the one the main pass already carried down the
+// column, which raised nothing then and raises nothing now. In a lane of
+// the second kind, each later F is at most the larger of that carried F and
+// 0 (the sweep's own part only falls by extend_c per segment), while every
+// H is at least both (H is floored at 0 and took the main pass's F), so no
+// H can rise either: a rise needs F strictly above H. Lanes never exchange
+// values within a sweep, so each lane may settle either way. The returned F
+// is then meaningless (the closed-form caller discards it).
 template <typename Lane, bool Plain, bool Settle = false>
 uint64_t lazy_f_sweep_nonneg(Lane *he_column, size_t segments, uint64_t f, uint64_t open_c, uint64_t step_c,
-                             uint64_t best_high, uint64_t &best_held) noexcept {
+                             uint64_t best_high, uint64_t &best_held, uint64_t zero_w = 0) noexcept {
     using S = SwarLanes<Lane>;
     constexpr size_t L = S::count;
     for (size_t i = 0; i < segments; ++i) {
@@ -143,7 +149,8 @@ uint64_t lazy_f_sweep_nonneg(Lane *he_column, size_t segments, uint64_t f, uint6
             best_held &= best_high - raised;
             Lane *ep = hp + L;
             store_word(ep, swar_nonneg_max<Lane>(load_word(ep), gap_step<Lane, Plain>(raised, open_c)));
-        } else if (Settle && swar_nonneg_all_ge<Lane>(h_open_high, f_step)) {
+        } else if (Settle &&
+                   swar_nonneg_all_ge<Lane>(swar_nonneg_max_high<Lane>(h_open_high, zero_w), f_step)) {
             break;
         }
         f = swar_nonneg_max_high<Lane>(h_open_high, f_step);
@@ -340,7 +347,7 @@ int64_t local_affine_columns_nonneg(StripedProfileCore<Lane> &c, const uint64_t 
                 }
             }
             if (t != zero_w)
-                lazy_f_sweep_nonneg<Lane, Plain, true>(he, segs, t, open_c, f_step_c, best_high, best_held);
+                lazy_f_sweep_nonneg<Lane, Plain, true>(he, segs, t, open_c, f_step_c, best_high, best_held, zero_w);
         } else {
             for (size_t pass = 0; pass < L; ++pass) {
                 f = lazy_f_sweep_nonneg<Lane, Plain>(he, segs,

@@ -15,7 +15,9 @@
 // and only maps each new target onto them. Padding with the minimum (rather
 // than the mismatch value) keeps a positive mismatch from carrying a local
 // score past the end of the query; the local cells of padding lanes are then
-// floored at 0, and the global kernels never read them.
+// floored at 0, and the global kernels never read them. Rows from a
+// substitution matrix, one per target code, are laid by matrix_profile.hpp
+// into the same core for the same kernels.
 //
 // A profile owns all its vectors, which are 64-byte aligned; nothing in it
 // points into the symbol codes it was built from.
@@ -71,7 +73,9 @@ inline size_t striped_segments(size_t qlen) noexcept {
 // the kernels use (two H columns and one E column, S words each, and for the
 // local kernels on non-negative lanes one column of 2 S words, H and E
 // interleaved). The rows were built for rows_query with rows_match and
-// rows_mismatch when rows_built is set.
+// rows_mismatch when rows_built is set. rows_from_matrix marks rows laid
+// from a substitution matrix instead (matrix_profile.hpp: one per target
+// code), which the match/mismatch rows never reuse, nor the reverse.
 template <typename Lane>
 struct StripedProfileCore {
     uint64_t query_length = 0;
@@ -88,6 +92,7 @@ struct StripedProfileCore {
     Lane rows_match = 0;
     Lane rows_mismatch = 0;
     bool rows_built = false;
+    bool rows_from_matrix = false;
 
     const Lane *row(size_t j) const noexcept { return profile.data() + row_offsets[j]; }
 };
@@ -133,6 +138,23 @@ void fill_striped_rows(StripedProfileCore<Lane> &core, const uint8_t *query, siz
     core.rows_match = match;
     core.rows_mismatch = mismatch;
     core.rows_built = true;
+    core.rows_from_matrix = false;
+}
+
+// The row offset of each target position from the row map (every code of
+// the target has a row), and the work vectors zeroed for S segments; the
+// core then stands for the pair.
+template <typename Lane>
+void lay_target_and_work(StripedProfileCore<Lane> &core, const uint8_t *target, size_t tlen, size_t segments) {
+    constexpr size_t L = SwarLanes<Lane>::count;
+    core.row_offsets.resize(tlen);
+    for (size_t j = 0; j < tlen; ++j)
+        core.row_offsets[j] = static_cast<uint64_t>(core.row_of_symbol[target[j]]) * segments * L;
+    core.h_column_a.assign(segments * L, Lane(0));
+    core.h_column_b.assign(segments * L, Lane(0));
+    core.e_column.assign(segments * L, Lane(0));
+    core.he_column.assign(2 * segments * L, Lane(0));
+    core.segments = segments;
 }
 
 // Fills the core from the codes: nothing but the lengths and an empty row map
@@ -143,7 +165,6 @@ void fill_striped_rows(StripedProfileCore<Lane> &core, const uint8_t *query, siz
 template <typename Lane>
 void build_striped_core(StripedProfileCore<Lane> &core, const uint8_t *query, size_t qlen, const uint8_t *target,
                         size_t tlen, Lane match, Lane mismatch) {
-    constexpr size_t L = SwarLanes<Lane>::count;
     core.query_length = qlen;
     core.target_length = tlen;
     core.segments = 0;
@@ -151,21 +172,16 @@ void build_striped_core(StripedProfileCore<Lane> &core, const uint8_t *query, si
     if (qlen == 0 || tlen == 0) {
         core.row_of_symbol.fill(no_profile_row);
         core.rows_built = false;
+        core.rows_from_matrix = false;
         return;
     }
     const size_t S = striped_segments<Lane>(qlen);
-    const bool rows_kept = core.rows_built && core.rows_match == match && core.rows_mismatch == mismatch &&
+    const bool rows_kept = core.rows_built && !core.rows_from_matrix && core.rows_match == match &&
+                           core.rows_mismatch == mismatch &&
                            std::equal(query, query + qlen, core.rows_query.begin(), core.rows_query.end());
     if (!rows_kept)
         fill_striped_rows<Lane>(core, query, qlen, match, mismatch, S);
-    core.row_offsets.resize(tlen);
-    for (size_t j = 0; j < tlen; ++j)
-        core.row_offsets[j] = static_cast<uint64_t>(core.row_of_symbol[target[j]]) * S * L;
-    core.h_column_a.assign(S * L, Lane(0));
-    core.h_column_b.assign(S * L, Lane(0));
-    core.e_column.assign(S * L, Lane(0));
-    core.he_column.assign(2 * S * L, Lane(0));
-    core.segments = S;
+    lay_target_and_work<Lane>(core, target, tlen, S);
 }
 
 template <typename Lane>

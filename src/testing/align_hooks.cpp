@@ -11,6 +11,7 @@
 #include <nanobind/stl/vector.h>
 
 #include "align/alignment_keywords.hpp"
+#include "align/matrix_kernels.hpp"
 #include "align/scalar_kernels.hpp"
 #include "align/score_shortcuts.hpp"
 #include "align/striped_global.hpp"
@@ -94,6 +95,21 @@ void register_scalar_kernel_hooks(nb::module_ &m) {
         return align::needleman_wunsch_affine_score_wide(a.data(), a.size(), b.data(), b.size(), match, mismatch,
                                                          open, extend);
     });
+    // The 64-bit affine kernels of the substitution-matrix scores on bytes
+    // (codes below the stride, matrix of stride * stride signed bytes, not
+    // checked here): the reference of their striped road.
+    m.def("affine_matrix_score_wide", [](bool local, nb::bytes q, nb::bytes t, nb::bytes matrix, size_t stride,
+                                         int64_t open, int64_t extend) {
+        const auto *a = reinterpret_cast<const uint8_t *>(q.c_str());
+        const auto *b = reinterpret_cast<const uint8_t *>(t.c_str());
+        const auto *entries = reinterpret_cast<const int8_t *>(matrix.c_str());
+        if (matrix.size() != stride * stride)
+            throw std::invalid_argument("matrix size is not stride * stride");
+        return local ? align::smith_waterman_affine_matrix_score(a, q.size(), b, t.size(), entries, stride, open,
+                                                                 extend)
+                     : align::needleman_wunsch_affine_matrix_score(a, q.size(), b, t.size(), entries, stride, open,
+                                                                   extend);
+    }, "local"_a, "query"_a, "target"_a, "matrix"_a, "stride"_a, "open"_a, "extend"_a);
 }
 
 void register_shortcut_hooks(nb::module_ &m) {
