@@ -418,7 +418,6 @@ PROTEIN_ROUNDS = 7
 # needed (BLOSUM62's diagonal averages about 5, its off-diagonal about -1).
 TOKEN_PROTEIN = dict(match_score=5, mismatch_score=-4, gap_open_score=-11, gap_extend_score=-1)
 
-from alternating import alternate, fmt_time  # noqa: E402  (the protein section's timing)
 
 
 def calls_per_round(fn, seconds=0.05):
