@@ -419,7 +419,6 @@ PROTEIN_ROUNDS = 7
 TOKEN_PROTEIN = dict(match_score=5, mismatch_score=-4, gap_open_score=-11, gap_extend_score=-1)
 
 
-
 def calls_per_round(fn, seconds=0.05):
     """Calls of fn that take about `seconds` (at least one), from one timed call."""
     start = time.perf_counter()
