@@ -354,6 +354,31 @@ inline void poll_before_target(InterruptPoll &poll, const BatchQuery &query, PyO
     poll.advance(InterruptPoll::pair_cells(query.symbol_count_hint(), symbol_count_hint(target)));
 }
 
+// The targets of a batch lie scattered in memory, and the items of a list
+// or tuple target each in an object of its own: the loop would wait on each
+// in turn. Two targets ahead, the target's header is fetched; one ahead, the
+// headers of its items. Only a held snapshot is read ahead: it holds every
+// target, and nothing runs between reading a target's items and fetching
+// them.
+inline void prefetch_targets_after(const TargetSnapshot &targets, size_t i) noexcept {
+    if (!targets.held())
+        return;
+    if (i + 2 < targets.size())
+        __builtin_prefetch(targets.peek(i + 2));
+    if (i + 1 < targets.size()) {
+        PyObject *next = targets.peek(i + 1);
+        if (PyList_CheckExact(next)) {
+            PyObject **items = PySequence_Fast_ITEMS(next);
+            const Py_ssize_t n = PyList_GET_SIZE(next);
+            for (Py_ssize_t k = 0; k < n && k < 16; ++k)
+                __builtin_prefetch(items[k]);
+        } else if (PyTuple_CheckExact(next)) {
+            for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(next) && k < 16; ++k)
+                __builtin_prefetch(PyTuple_GET_ITEM(next, k));
+        }
+    }
+}
+
 // Before the first target of a batch: a metric that builds what only
 // depends on a byte-like query does so once.
 template <typename Metric>
@@ -391,6 +416,7 @@ std::vector<Result> score_each_target(BatchQuery &query, TargetSnapshot &targets
         query.token_object();
     InterruptPoll poll;
     for (size_t i = 0; i < n; ++i) {
+        prefetch_targets_after(targets, i);
         PyObject *target = targets[i];  // kept alive across the check
         poll_before_target(poll, query, target);
         out.push_back(finish(score_target(query, target, metric, poll), target, i));

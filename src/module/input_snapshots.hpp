@@ -104,6 +104,11 @@ public:
         return target;
     }
 
+    // Whether the snapshot holds every target (a tuple, or a list's items
+    // taken), and target i of such a snapshot without handing it out.
+    bool held() const noexcept { return held_; }
+    PyObject *peek(size_t i) const noexcept { return items_[i]; }
+
     // All size() targets in order, borrowed from the snapshot.
     PyObject *const *items() {
         hold();
