@@ -195,6 +195,11 @@ std::vector<int64_t> score_targets(PairScore score, nb::handle query, TargetSnap
     std::vector<int64_t> scores;
     scores.reserve(n);
     align::StripedAffineScratch scratch;
+    // The one reading comes before the first interrupt check, whose signal
+    // handlers could otherwise edit the query before it is read; a batch
+    // without targets leaves it unread.
+    if (n > 0)
+        reusable_query.get();
     InterruptPoll poll;
     for (size_t i = 0; i < n; ++i) {
         PyObject *target = targets[i];
