@@ -13,6 +13,9 @@ answer.
 """
 
 import collections
+import functools
+import hashlib
+import operator
 import random
 import signal
 import time
@@ -512,6 +515,42 @@ def test_signal_handler_edits_a_list_query(name, keywords, count):
         want, got = want.tolist(), got.tolist()
     assert got == want
     assert query == ["b"] * 200
+
+
+def due_at_the_first_check(function, handler):
+    """function() with a SIGALRM handler due before it starts: the timer fires
+    during a long C call that runs no handler (a hash of a large block, made
+    from the same C-level map as the call), so the handler runs at the call's
+    first interrupt check. Returns function()'s result."""
+    previous = signal.signal(signal.SIGALRM, lambda *_: handler())
+    block = b"x" * 100_000_000
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.005)
+        _, result = list(map(operator.call, [functools.partial(hashlib.sha256, block), function]))
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    return result
+
+
+@pytest.mark.parametrize("name", ["levenshtein_scores", "jaro_winkler_top_k", "smith_waterman_scores",
+                                  "needleman_wunsch_scores"])
+def test_one_shot_query_is_read_before_the_first_check(name):
+    # A query that is neither a list nor a tuple nor text (here a deque) is
+    # read once per call, before the first interrupt check: a handler that
+    # rewrites it there changes no score. It was read inside the first pair,
+    # after that check, whose target (another deque, of unknown length) asks
+    # for a check at once.
+    function = getattr(sw, name)
+    query = collections.deque("kitten")
+    targets = [collections.deque("sitting"), "mitten", ["k", "i", "t"]]
+    want = function(list("kitten"), targets)
+    got = due_at_the_first_check(functools.partial(function, query, targets),
+                                 lambda: (query.clear(), query.extend("zz")))
+    if isinstance(want, np.ndarray):
+        want, got = want.tolist(), got.tolist()
+    assert got == want
+    assert list(query) == ["z", "z"]
 
 
 # The alignment batches that take NumPy arrays (affine gaps; the striped
