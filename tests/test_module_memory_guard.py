@@ -259,11 +259,17 @@ def test_pattern_masks_that_cannot_be_held_name_the_function():
 # Near the limit, the first exception of a thread (and the module's first use
 # of its thread-local storage) allocated that thread's storage, and a
 # failure there ended the process. Each limit in a child of its own: the
-# main thread's call, and one of a new thread, which starts with none.
+# main thread's call, and one of a new thread, which starts with none, also
+# with the package imported on a thread that has ended (the C library gives
+# its id, with none of its thread-local storage, to the next thread).
 NEAR_THE_LIMIT = UNDER_A_LIMIT + """
     import threading
+    if {import_on_ended_thread}:
+        importer = threading.Thread(target=lambda: __import__("veltrocamber._swar"))
+        importer.start()
+        importer.join()
     from veltrocamber import _swar
-    a = list(range(1_000_000))
+    a = list(range({n}))
     b = a[::-1]
     results = []
     def call():
@@ -290,11 +296,16 @@ NEAR_THE_LIMIT = UNDER_A_LIMIT + """
 def test_a_call_near_the_address_space_limit_raises_or_answers():
     # Where the process died depended on the layout of its memory: one limit
     # of each half of this scan on the machine the test was written on.
-    cases = [(in_thread, extra_mib) for in_thread in (False, True) for extra_mib in range(40, 112, 8)]
+    # The thread reusing the importer's id died at +32, +68 and +72 MiB with
+    # two million tokens, so that scan is finer.
+    cases = [(in_thread, False, 1_000_000, extra_mib) for in_thread in (False, True)
+             for extra_mib in range(40, 112, 8)]
+    cases += [(True, True, 2_000_000, extra_mib) for extra_mib in range(24, 112, 4)]
     for first in range(0, len(cases), 8):
         batch = cases[first:first + 8]
-        children = run_children([NEAR_THE_LIMIT.format(in_thread=in_thread, extra_mib=extra_mib)
-                                 for in_thread, extra_mib in batch], timeout=120)
-        for (in_thread, extra_mib), child in zip(batch, children):
+        children = run_children([NEAR_THE_LIMIT.format(in_thread=in_thread, import_on_ended_thread=imported, n=n,
+                                                       extra_mib=extra_mib)
+                                 for in_thread, imported, n, extra_mib in batch], timeout=120)
+        for case, child in zip(batch, children):
             assert child.returncode == 0 and child.stdout.strip() in ("1", "MemoryError", "no thread"), (
-                in_thread, extra_mib, child.returncode, child.stdout, child.stderr)
+                case, child.returncode, child.stdout, child.stderr)

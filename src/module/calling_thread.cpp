@@ -6,8 +6,6 @@
 
 namespace veltrocamber {
 
-pthread_t ready_module_thread{};
-
 namespace {
 
 // The first access to any thread-local of the module allocates the
@@ -26,11 +24,6 @@ void ready_calling_thread() {
     [[maybe_unused]] volatile int uncaught = std::uncaught_exceptions();
     ready_farrar_thread_tables();
     thread_ready = true;
-}
-
-void ready_module_exec_thread() {
-    ready_calling_thread();
-    ready_module_thread = pthread_self();
 }
 
 }  // namespace veltrocamber

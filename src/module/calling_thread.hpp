@@ -9,12 +9,15 @@
 // instead of reporting it, and a call that runs out of memory is exactly
 // where the first exception is thrown. So the thread that runs the module's
 // execution slot, and any other thread at the start of each call, touches
-// all of that storage first, while the allocation is a few hundred bytes
-// that the call has not yet used up: a call that later runs out of memory
-// raises MemoryError, and the process lives on.
+// all of that storage first, while the allocation (about 130 KiB, most of it
+// the Farrar channel's two code tables) is memory that the call has not yet
+// used up: a call that later runs out of memory raises MemoryError, and the
+// process lives on.
+//
+// Readiness is the thread's own (a thread-local flag), never a thread id: the
+// C library hands an ended thread's id, with a fresh block of thread-local
+// storage, to a later thread.
 #pragma once
-
-#include <pthread.h>
 
 namespace veltrocamber {
 
@@ -22,20 +25,10 @@ namespace veltrocamber {
 // thread. May raise MemoryError (the Farrar channel's code tables).
 void ready_calling_thread();
 
-// The thread that ran the execution slot, readied there.
-extern pthread_t ready_module_thread;
-
 // A nanobind call guard: readies the calling thread before the body runs.
-// On the thread that loaded the module, the common case, a comparison of
-// thread ids.
+// On a thread already readied, the test of one thread-local flag.
 struct CallingThreadReady {
-    CallingThreadReady() {
-        if (!pthread_equal(pthread_self(), ready_module_thread))
-            ready_calling_thread();
-    }
+    CallingThreadReady() { ready_calling_thread(); }
 };
-
-// At module execution: readies the calling thread and remembers it.
-void ready_module_exec_thread();
 
 }  // namespace veltrocamber
