@@ -227,6 +227,18 @@ def long_sparse_text():
     return letters(3, BUILD_LETTERS, CJK)
 
 
+@functools.lru_cache(maxsize=1)
+def few_values():
+    """A long list of 200 distinct ints, within the alignment channel's alphabet."""
+    return [i % 200 for i in range(BUILD_LETTERS)]
+
+
+# Items whose hash takes as long as they are: a tuple hashes its whole length
+# every time, so far fewer of them than the cells between two checks take as
+# long as many such stretches.
+SLOW_HASHING_ITEMS = [tuple(range(20_000))] * 3_000 + [(1,)]
+
+
 BUILD_CASES = {
     "levenshtein_score": lambda: _swar.levenshtein_score(long_sparse_text(), "\u0100"),
     "damerau_levenshtein_normalized_score": lambda: _swar.damerau_levenshtein_normalized_score(
@@ -235,6 +247,16 @@ BUILD_CASES = {
     "jaro_similarity": lambda: _swar.jaro_similarity("\u0100", long_sparse_text()),
     "levenshtein_top_k": lambda: _swar.levenshtein_top_k(long_sparse_text(), ["\u0100"], 1),
     "levenshtein_score of numbered objects": lambda: _swar.levenshtein_score(list(range(BUILD_LETTERS)), [-1]),
+    "levenshtein_score of slow-hashing objects": lambda: _swar.levenshtein_score(SLOW_HASHING_ITEMS, [(2,)]),
+    "smith_waterman_score, linear": lambda: _swar.smith_waterman_score(few_values(), [-1]),
+    "smith_waterman_score, affine": lambda: _swar.smith_waterman_score(few_values(), [-1], **AFFINE),
+    "smith_waterman_score of slow-hashing objects": lambda: _swar.smith_waterman_score(SLOW_HASHING_ITEMS, [(2,)]),
+    "needleman_wunsch_scores": lambda: _swar.needleman_wunsch_scores(few_values(), [[-1]], **AFFINE),
+    "smith_waterman_top_k": lambda: _swar.smith_waterman_top_k(few_values(), [[-1]], k=1),
+    "needleman_wunsch_path": lambda: _swar.needleman_wunsch_path(few_values(), [-1]),
+    "smith_waterman_path_info, affine": lambda: _swar.smith_waterman_path_info(few_values(), [-1], **AFFINE),
+    "smith_waterman_cigar": lambda: _swar.smith_waterman_cigar(few_values(), [-1], **AFFINE),
+    "needleman_wunsch_cigar": lambda: _swar.needleman_wunsch_cigar(few_values(), [-1]),
 }
 
 
