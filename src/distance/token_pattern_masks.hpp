@@ -271,6 +271,9 @@ private:
 // The words are laid out in one of two buffers in turn, each cleared of the
 // entries it last held, so that a column stays valid through the next
 // request (optimal string alignment reads the previous column's masks too).
+// A kernel that stops at the first word of a window that matches reads the
+// entries in place instead (entries_from): laying out a window costs all of
+// its entries, however few words the kernel then reads.
 template <typename Token>
 class SparseMaskColumns {
 public:
@@ -297,6 +300,21 @@ public:
         return lay_out(begin, end);
     }
 
+    // The token's entries from the first of a block at or past `first`, to
+    // its last: [first, last) of entry_blocks() and entry_words(), in block
+    // order.
+    using EntryRange = typename TokenPatternMasks<Token>::EntryRange;
+    EntryRange entries_from(Token token, size_t first) const noexcept {
+        const auto range = masks_.entries_of(token);
+        const uint32_t *blocks = masks_.entry_blocks();
+        if (first == 0)
+            return range;
+        return {static_cast<size_t>(std::lower_bound(blocks + range.first, blocks + range.last, first) - blocks),
+                range.last};
+    }
+    const uint32_t *entry_blocks() const noexcept { return masks_.entry_blocks(); }
+    const uint64_t *entry_words() const noexcept { return masks_.entry_words(); }
+
 private:
     const uint64_t *lay_out(size_t begin, size_t end) noexcept {
         uint64_t *column = words_.data() + (1 + turn_) * blocks_;
@@ -314,7 +332,7 @@ private:
     const TokenPatternMasks<Token> &masks_;
     size_t blocks_;
     std::vector<uint64_t> words_;  // the zero row, then the two buffers
-    std::array<typename TokenPatternMasks<Token>::EntryRange, 2> held_{};
+    std::array<EntryRange, 2> held_{};
     unsigned turn_ = 0;
 };
 
