@@ -358,3 +358,49 @@ def test_ctrl_c_during_the_first_array_result():
     for delay, done in zip(delays, run_children(FIRST_ARRAY.format(delay=delay) for delay in delays)):
         assert (done.returncode, done.stderr) == (0, ""), f"Ctrl-C {delay} s in"
         assert done.stdout in ("answered [3]\n", "interrupted\n"), f"Ctrl-C {delay} s in"
+
+
+# Ctrl-C during the import: the modules' execution runs Python code (the
+# enum module makes BackendKind), where a handler that raised made nanobind
+# abort the process. Signals are held off while the modules execute, and
+# the import fails with KeyboardInterrupt once they have. The signal is sent
+# from a profile hook at the enum module's first call, so it falls inside
+# the execution every time.
+DURING_THE_IMPORT = """
+    import os, signal, sys
+    import numpy
+    signal.signal(signal.SIGALRM, signal.default_int_handler)
+    def signal_in_enum(frame, event, arg):
+        if event == "call" and frame.f_code.co_filename.endswith("enum.py"):
+            sys.setprofile(None)
+            os.kill(os.getpid(), signal.SIGALRM)
+    sys.setprofile(signal_in_enum)
+    try:
+        import veltrocamber
+        print("imported")
+    except KeyboardInterrupt:
+        print("interrupted")
+    sys.setprofile(None)
+"""
+
+# Across the time the import takes, the timer's signal anywhere in it.
+TIMED_DURING_THE_IMPORT = """
+    import signal, sys
+    import numpy
+    signal.signal(signal.SIGALRM, signal.default_int_handler)
+    try:
+        signal.setitimer(signal.ITIMER_REAL, {delay})
+        import veltrocamber
+        signal.setitimer(signal.ITIMER_REAL, 0)
+    except KeyboardInterrupt:
+        pass
+    print("alive")
+"""
+
+
+def test_ctrl_c_during_the_import():
+    (done,) = run_children([DURING_THE_IMPORT])
+    assert (done.returncode, done.stdout, done.stderr) == (0, "interrupted\n", "")
+    delays = [0.0002 + i * 0.0001 for i in range(40)]
+    for delay, done in zip(delays, run_children(TIMED_DURING_THE_IMPORT.format(delay=delay) for delay in delays)):
+        assert (done.returncode, done.stdout) == (0, "alive\n"), (delay, done.stderr)
