@@ -145,7 +145,7 @@ def test_a_lowered_address_space_refuses_at_once():
     assert float(seconds) < allowed(1.0)
     assert refusal.startswith(
         "smith_waterman_cigar: a traceback matrix of 100001 x 100001 cells (9.3 GiB) exceeds the memory available (")
-    assert failure == "not enough memory to complete the call"
+    assert failure == "levenshtein_score: not enough memory to complete the call"
 
 
 PREPARE_UNDER_ONE_GIB = textwrap.dedent("""
@@ -275,8 +275,8 @@ NEAR_THE_LIMIT = UNDER_A_LIMIT + """
     def call():
         try:
             results.append(str(_swar.levenshtein_score(a, b, score_cutoff=0)))
-        except MemoryError:
-            results.append("MemoryError")
+        except MemoryError as error:
+            results.append(f"MemoryError {{error}}")
     thread = threading.Thread(target=call) if {in_thread} else None
     limit_to({extra_mib})
     if thread is None:
@@ -307,5 +307,9 @@ def test_a_call_near_the_address_space_limit_raises_or_answers():
                                                        extra_mib=extra_mib)
                                  for in_thread, imported, n, extra_mib in batch], timeout=120)
         for case, child in zip(batch, children):
-            assert child.returncode == 0 and child.stdout.strip() in ("1", "MemoryError", "no thread"), (
-                case, child.returncode, child.stdout, child.stderr)
+            # A MemoryError of ours names the function; one that Python
+            # raises itself (numbering the list) may have no text.
+            assert child.returncode == 0 and child.stdout.strip() in (
+                "1", "MemoryError", "MemoryError levenshtein_score: not enough memory to complete the call",
+                "no thread") or re.fullmatch(r"MemoryError levenshtein_score: .* exceeds? the memory available .*",
+                                             child.stdout.strip()), (case, child.returncode, child.stdout, child.stderr)
