@@ -31,6 +31,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "distance/polled_runs.hpp"
 #include "distance/word_arithmetic.hpp"
 #include "module/interrupt_poll.hpp"
 #include "module/memory_guard.hpp"
@@ -53,24 +54,6 @@ size_t fibonacci_slot(Token token, unsigned bits) noexcept {
 // outgrow the caches.
 inline constexpr uint64_t DENSE_FACTOR = 8;
 inline constexpr uint64_t DENSE_FLOOR_WORDS = uint64_t{1} << 17;
-
-// The poll counts a token of a build as this many cells: a hash probe costs
-// about as much as a few dozen word steps of a column. Counted per run of
-// BUILD_RUN tokens.
-inline constexpr uint64_t BUILD_CELLS_PER_TOKEN = 16 * WORD_BITS;
-inline constexpr size_t BUILD_RUN = 4096;
-
-// `step(i)` for every i in [0, n), in runs counted in `poll`.
-template <typename Step>
-void in_counted_runs(InterruptPoll &poll, size_t n, Step &&step) {
-    for (size_t begin = 0; begin < n;) {
-        const size_t end = n - begin > BUILD_RUN ? begin + BUILD_RUN : n;
-        poll.advance(static_cast<uint64_t>(end - begin) * BUILD_CELLS_PER_TOKEN);
-        for (size_t i = begin; i < end; ++i)
-            step(i);
-        begin = end;
-    }
-}
 
 // a x b + c, or UINT64_MAX when that overflows.
 inline uint64_t saturating_multiply_add(uint64_t a, uint64_t b, uint64_t c) noexcept {
