@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cxxabi.h>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -76,7 +75,10 @@ void retake_the_interpreter_lock(PyThreadState *saved, bool finalizing_before) n
         park_until_the_process_ends();
     try {
         PyEval_RestoreThread(saved);
-    } catch (abi::__forced_unwind &) {
+    } catch (...) {
+        // The forced unwind, the one exception that can leave
+        // PyEval_RestoreThread (caught as a whole: it carries no object
+        // to bind a reference of its type to).
         park_until_the_process_ends();
     }
 }
