@@ -55,18 +55,20 @@ class InterruptPoll {
 
     // advance(cells) for a step whose time its cells need not tell: one that
     // runs Python code, or hashes or compares an object as long as it is (a
-    // tuple or a big int hashes its whole length every time). Every
-    // steps_between_clocks such steps the poll looks at the clock too, and
-    // checks once time_between_checks has passed since that clock first
-    // ran for the call or since its last check.
-    static constexpr uint32_t steps_between_clocks = 16;
+    // tuple or a big int hashes its whole length every time). Such steps are
+    // counted in groups of steps_between_clocks, and after each group the
+    // poll looks at the clock too: it checks once time_between_checks_ns
+    // has passed since the clock first ran for the call or since its last
+    // check. A group of short steps (a dictionary probe of an int) costs
+    // the clock well under a nanosecond a step.
+    static constexpr uint32_t steps_between_clocks = 32;
     static constexpr int64_t time_between_checks_ns = 10'000'000;
 
     void advance_timed(uint64_t cells) {
-        advance(cells);
         if (--steps_to_clock_ != 0) [[likely]]
             return;
         steps_to_clock_ = steps_between_clocks;
+        advance(cells * steps_between_clocks);
         look_at_the_clock();
     }
 
