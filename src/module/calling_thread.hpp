@@ -14,10 +14,17 @@
 // used up: a call that later runs out of memory raises MemoryError, and the
 // process lives on.
 //
-// Readiness is the thread's own (a thread-local flag), never a thread id: the
-// C library hands an ended thread's id, with a fresh block of thread-local
-// storage, to a later thread.
+// Readiness is the thread's own (a thread-local flag). The one thread id kept
+// beside it, the importing thread's, spares that thread the flag's lookup
+// (several nanoseconds a call, a twentieth of a short pair's): it is
+// forgotten when that thread ends, since the C library hands an ended
+// thread's id, with a fresh block of thread-local storage, to a later
+// thread.
 #pragma once
+
+#include <pthread.h>
+
+#include <atomic>
 
 namespace veltrocamber {
 
@@ -25,10 +32,22 @@ namespace veltrocamber {
 // thread. May raise MemoryError (the Farrar channel's code tables).
 void ready_calling_thread();
 
+// The thread that ran the execution slot, readied there, while it lives;
+// none (0, which no thread's id is) once it has ended.
+extern std::atomic<pthread_t> ready_module_thread;
+
 // A nanobind call guard: readies the calling thread before the body runs.
-// On a thread already readied, the test of one thread-local flag.
+// On the thread that loaded the module, the common case, a comparison of
+// thread ids; on any other, the test of the thread-local flag.
 struct CallingThreadReady {
-    CallingThreadReady() { ready_calling_thread(); }
+    CallingThreadReady() {
+        if (!pthread_equal(pthread_self(), ready_module_thread.load(std::memory_order_acquire)))
+            ready_calling_thread();
+    }
 };
+
+// At module execution: readies the calling thread and remembers it until it
+// ends.
+void ready_module_exec_thread();
 
 }  // namespace veltrocamber

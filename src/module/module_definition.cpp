@@ -21,7 +21,7 @@ namespace {
 
 int exec_module(PyObject *module) {
     return veltrocamber::run_module_exec(module, [](nb::module_ m) {
-        veltrocamber::ready_calling_thread();
+        veltrocamber::ready_module_exec_thread();
         veltrocamber::register_memory_error_translator();
         veltrocamber::define_module(m, "64-bit SWAR Farrar alignment backend.");
     });
