@@ -1,6 +1,7 @@
 """Jaro and Jaro-Winkler similarity."""
 
 import math
+import random
 
 import numpy as np
 import pytest
@@ -122,6 +123,31 @@ def test_token_lists_of_any_alphabet_against_rapidfuzz(alphabet):
             assert sw.jaro_similarities(a, [b]).tolist() == [j]
             if abs(j - 0.7) > 1e-9:
                 assert within_tolerance(sw.jaro_winkler_similarity(a, b), distance.JaroWinkler.similarity(a, b))
+
+
+def one_token_in_every_word(n, seed):
+    """Targets whose masks take the sparse layout: a common token (0) at a few
+    positions of every word, distinct tokens elsewhere, and queries of that
+    token placed so that searches start inside words, match at their
+    window's first entry, skip matched ones, or find nothing."""
+    rng = random.Random(seed)
+    target = [0 if rng.random() < 0.05 or i % 64 == rng.randrange(64) else i + 1 for i in range(n)]
+    w = n // 2 - 1
+    queries = [
+        [0 if i >= w and (i - w) % 64 == 0 else -1 for i in range(n)],
+        [0 if rng.random() < 0.1 else rng.randrange(1, n + 1) for i in range(n)],
+        [0] * (n // 3) + [rng.randrange(1, n + 1) for _ in range(n - n // 3)],
+        target[::-1][: n - 77],
+    ]
+    return target, queries
+
+
+@pytest.mark.parametrize("n, seed", [(20_000, 1), (20_033, 2), (50_000, 3)])
+def test_sparse_masks_searched_in_place_against_rapidfuzz(n, seed):
+    distance = pytest.importorskip("rapidfuzz.distance")
+    target, queries = one_token_in_every_word(n, seed)
+    for query in queries:
+        assert within_tolerance(sw.jaro_similarity(query, target), distance.Jaro.similarity(query, target))
 
 
 def test_random_against_jellyfish():

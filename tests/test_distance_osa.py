@@ -104,6 +104,21 @@ def test_token_lists_of_any_alphabet_against_rapidfuzz(alphabet):
     check_token_lists(sw.damerau_levenshtein_score, sw.damerau_levenshtein_scores, OSA.distance, alphabet + 1, alphabet)
 
 
+@pytest.mark.parametrize("n, swaps", [(20_000, 50), (20_000, 1), (5_000, 300)])
+def test_transpositions_of_distinct_tokens(n, swaps):
+    # Distinct ints take the sparse layout of the pattern masks, whose
+    # columns must hold the previous column's masks too: a transposition
+    # reads them. Each swap of two adjacent tokens costs one.
+    rng = random.Random(n + swaps)
+    query = list(range(n))
+    target = query[:]
+    for position in sorted(rng.sample(range(0, n - 1, 3), swaps)):
+        target[position], target[position + 1] = target[position + 1], target[position]
+    assert sw.damerau_levenshtein_score(query, target) == swaps
+    assert sw.damerau_levenshtein_score(target, query) == swaps
+    assert sw.damerau_levenshtein_scores(query, [target, query]).tolist() == [swaps, 0]
+
+
 @pytest.mark.parametrize(
     "query, target, expected",
     [("", "", 1.0), ("", "a", 0.0), ("ab", "ba", 0.5), ("abcd", "badc", 0.5), ("ab", "xy", 0.0)],

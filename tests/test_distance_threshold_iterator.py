@@ -384,6 +384,63 @@ def test_a_daemon_thread_waiting_at_exit_leaves_a_clean_exit():
         assert (done.returncode, done.stdout, done.stderr) == (0, "exiting\n", "")
 
 
+def test_a_daemon_thread_draining_a_live_stream_at_exit_leaves_a_clean_exit():
+    # Records flowing: the thread takes a queued record with the interpreter
+    # lock held and gives it up only to wait on an empty queue; at exit it is
+    # ended by the interpreter between two records or parks in its wait.
+    # Asking for the lock back for every record, about every other exit
+    # aborted.
+    code = """
+        import threading, time
+        from veltrocamber import _swar, _testhooks as hooks
+        it = hooks.make_threshold_iterator(["q"], ["t"], [(0, float(i), 0, 0, 0) for i in range(2_000_000)],
+                                           capacity=4, workers=2)
+        threading.Thread(target=lambda: [None for _ in it], daemon=True).start()
+        time.sleep(0.05)
+        print("exiting")
+    """
+    for done in run_children([code] * 16):
+        assert (done.returncode, done.stdout, done.stderr) == (0, "exiting\n", "")
+
+
+def test_ctrl_c_reaches_a_consumer_in_a_child_forked_from_another_thread():
+    # The forking thread is the child's main thread, the one that runs its
+    # signal handlers: its wait comes back for them.
+    out = run_isolated("""
+        import os, signal, threading, time
+        from veltrocamber import _swar, _testhooks as hooks
+        it = hooks.make_threshold_iterator(["q"], ["t"], [(0, 0.5, 0, 0, 0)], capacity=1, workers=1)
+        assert next(it) == (0.5, "q", "t")  # the main thread known in the parent
+        def fork_and_wait():
+            pid = os.fork()
+            if pid == 0:
+                code = 1
+                try:
+                    it = hooks.make_threshold_iterator(["q"], ["t"], [], capacity=1, workers=1,
+                                                       hold_until_stop=True)
+                    signal.signal(signal.SIGALRM, signal.default_int_handler)
+                    signal.setitimer(signal.ITIMER_REAL, 0.1)
+                    next(it)
+                except KeyboardInterrupt:
+                    code = 0
+                finally:
+                    os._exit(code)
+            for _ in range(600):  # a child whose wait never comes back is ended after 30 s
+                done, status = os.waitpid(pid, os.WNOHANG)
+                if done:
+                    print(os.waitstatus_to_exitcode(status))
+                    return
+                time.sleep(0.05)
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            print("still waiting")
+        forker = threading.Thread(target=fork_and_wait)
+        forker.start()
+        forker.join()
+    """)
+    assert out == "0\n"
+
+
 def test_ctrl_c_reaches_a_consumer_waiting_on_a_producer_that_never_finishes():
     # interrupt_main() does nothing while SIGINT is ignored, as the child
     # starts (run_isolated); it takes Ctrl-C as Python does first.

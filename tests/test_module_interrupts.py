@@ -227,6 +227,18 @@ def long_sparse_text():
     return letters(3, BUILD_LETTERS, CJK)
 
 
+@functools.lru_cache(maxsize=1)
+def few_values():
+    """A long list of 200 distinct ints, within the alignment channel's alphabet."""
+    return [i % 200 for i in range(BUILD_LETTERS)]
+
+
+# Items whose hash takes as long as they are: a tuple hashes its whole length
+# every time, so far fewer of them than the cells between two checks take as
+# long as many such stretches.
+SLOW_HASHING_ITEMS = [tuple(range(20_000))] * 3_000 + [(1,)]
+
+
 BUILD_CASES = {
     "levenshtein_score": lambda: _swar.levenshtein_score(long_sparse_text(), "\u0100"),
     "damerau_levenshtein_normalized_score": lambda: _swar.damerau_levenshtein_normalized_score(
@@ -235,6 +247,16 @@ BUILD_CASES = {
     "jaro_similarity": lambda: _swar.jaro_similarity("\u0100", long_sparse_text()),
     "levenshtein_top_k": lambda: _swar.levenshtein_top_k(long_sparse_text(), ["\u0100"], 1),
     "levenshtein_score of numbered objects": lambda: _swar.levenshtein_score(list(range(BUILD_LETTERS)), [-1]),
+    "levenshtein_score of slow-hashing objects": lambda: _swar.levenshtein_score(SLOW_HASHING_ITEMS, [(2,)]),
+    "smith_waterman_score, linear": lambda: _swar.smith_waterman_score(few_values(), [-1]),
+    "smith_waterman_score, affine": lambda: _swar.smith_waterman_score(few_values(), [-1], **AFFINE),
+    "smith_waterman_score of slow-hashing objects": lambda: _swar.smith_waterman_score(SLOW_HASHING_ITEMS, [(2,)]),
+    "needleman_wunsch_scores": lambda: _swar.needleman_wunsch_scores(few_values(), [[-1]], **AFFINE),
+    "smith_waterman_top_k": lambda: _swar.smith_waterman_top_k(few_values(), [[-1]], k=1),
+    "needleman_wunsch_path": lambda: _swar.needleman_wunsch_path(few_values(), [-1]),
+    "smith_waterman_path_info, affine": lambda: _swar.smith_waterman_path_info(few_values(), [-1], **AFFINE),
+    "smith_waterman_cigar": lambda: _swar.smith_waterman_cigar(few_values(), [-1], **AFFINE),
+    "needleman_wunsch_cigar": lambda: _swar.needleman_wunsch_cigar(few_values(), [-1]),
 }
 
 
@@ -336,3 +358,49 @@ def test_ctrl_c_during_the_first_array_result():
     for delay, done in zip(delays, run_children(FIRST_ARRAY.format(delay=delay) for delay in delays)):
         assert (done.returncode, done.stderr) == (0, ""), f"Ctrl-C {delay} s in"
         assert done.stdout in ("answered [3]\n", "interrupted\n"), f"Ctrl-C {delay} s in"
+
+
+# Ctrl-C during the import: the modules' execution runs Python code (the
+# enum module makes BackendKind), where a handler that raised made nanobind
+# abort the process. Signals are held off while the modules execute, and
+# the import fails with KeyboardInterrupt once they have. The signal is sent
+# from a profile hook at the enum module's first call, so it falls inside
+# the execution every time.
+DURING_THE_IMPORT = """
+    import os, signal, sys
+    import numpy
+    signal.signal(signal.SIGALRM, signal.default_int_handler)
+    def signal_in_enum(frame, event, arg):
+        if event == "call" and frame.f_code.co_filename.endswith("enum.py"):
+            sys.setprofile(None)
+            os.kill(os.getpid(), signal.SIGALRM)
+    sys.setprofile(signal_in_enum)
+    try:
+        import veltrocamber
+        print("imported")
+    except KeyboardInterrupt:
+        print("interrupted")
+    sys.setprofile(None)
+"""
+
+# Across the time the import takes, the timer's signal anywhere in it.
+TIMED_DURING_THE_IMPORT = """
+    import signal, sys
+    import numpy
+    signal.signal(signal.SIGALRM, signal.default_int_handler)
+    try:
+        signal.setitimer(signal.ITIMER_REAL, {delay})
+        import veltrocamber
+        signal.setitimer(signal.ITIMER_REAL, 0)
+    except KeyboardInterrupt:
+        pass
+    print("alive")
+"""
+
+
+def test_ctrl_c_during_the_import():
+    (done,) = run_children([DURING_THE_IMPORT])
+    assert (done.returncode, done.stdout, done.stderr) == (0, "interrupted\n", "")
+    delays = [0.0002 + i * 0.0001 for i in range(40)]
+    for delay, done in zip(delays, run_children(TIMED_DURING_THE_IMPORT.format(delay=delay) for delay in delays)):
+        assert (done.returncode, done.stdout) == (0, "alive\n"), (delay, done.stderr)

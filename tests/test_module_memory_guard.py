@@ -145,7 +145,7 @@ def test_a_lowered_address_space_refuses_at_once():
     assert float(seconds) < allowed(1.0)
     assert refusal.startswith(
         "smith_waterman_cigar: a traceback matrix of 100001 x 100001 cells (9.3 GiB) exceeds the memory available (")
-    assert failure == "not enough memory to complete the call"
+    assert failure == "levenshtein_score: not enough memory to complete the call"
 
 
 PREPARE_UNDER_ONE_GIB = textwrap.dedent("""
@@ -284,18 +284,24 @@ def test_pattern_masks_that_cannot_be_held_name_the_function():
 # Near the limit, the first exception of a thread (and the module's first use
 # of its thread-local storage) allocated that thread's storage, and a
 # failure there ended the process. Each limit in a child of its own: the
-# main thread's call, and one of a new thread, which starts with none.
+# main thread's call, and one of a new thread, which starts with none, also
+# with the package imported on a thread that has ended (the C library gives
+# its id, with none of its thread-local storage, to the next thread).
 NEAR_THE_LIMIT = UNDER_A_LIMIT + """
     import threading
+    if {import_on_ended_thread}:
+        importer = threading.Thread(target=lambda: __import__("veltrocamber._swar"))
+        importer.start()
+        importer.join()
     from veltrocamber import _swar
-    a = list(range(1_000_000))
+    a = list(range({n}))
     b = a[::-1]
     results = []
     def call():
         try:
             results.append(str(_swar.levenshtein_score(a, b, score_cutoff=0)))
-        except MemoryError:
-            results.append("MemoryError")
+        except MemoryError as error:
+            results.append(f"MemoryError {{error}}")
     thread = threading.Thread(target=call) if {in_thread} else None
     limit_to({extra_mib})
     if thread is None:
@@ -315,11 +321,20 @@ NEAR_THE_LIMIT = UNDER_A_LIMIT + """
 def test_a_call_near_the_address_space_limit_raises_or_answers():
     # Where the process died depended on the layout of its memory: one limit
     # of each half of this scan on the machine the test was written on.
-    cases = [(in_thread, extra_mib) for in_thread in (False, True) for extra_mib in range(40, 112, 8)]
+    # The thread reusing the importer's id died at +32, +68 and +72 MiB with
+    # two million tokens, so that scan is finer.
+    cases = [(in_thread, False, 1_000_000, extra_mib) for in_thread in (False, True)
+             for extra_mib in range(40, 112, 8)]
+    cases += [(True, True, 2_000_000, extra_mib) for extra_mib in range(24, 112, 4)]
     for first in range(0, len(cases), 8):
         batch = cases[first:first + 8]
-        children = run_children([NEAR_THE_LIMIT.format(in_thread=in_thread, extra_mib=extra_mib)
-                                 for in_thread, extra_mib in batch], timeout=120)
-        for (in_thread, extra_mib), child in zip(batch, children):
-            assert child.returncode == 0 and child.stdout.strip() in ("1", "MemoryError", "no thread"), (
-                in_thread, extra_mib, child.returncode, child.stdout, child.stderr)
+        children = run_children([NEAR_THE_LIMIT.format(in_thread=in_thread, import_on_ended_thread=imported, n=n,
+                                                       extra_mib=extra_mib)
+                                 for in_thread, imported, n, extra_mib in batch], timeout=120)
+        for case, child in zip(batch, children):
+            # A MemoryError of ours names the function; one that Python
+            # raises itself (numbering the list) may have no text.
+            assert child.returncode == 0 and child.stdout.strip() in (
+                "1", "MemoryError", "MemoryError levenshtein_score: not enough memory to complete the call",
+                "no thread") or re.fullmatch(r"MemoryError levenshtein_score: .* exceeds? the memory available .*",
+                                             child.stdout.strip()), (case, child.returncode, child.stdout, child.stderr)

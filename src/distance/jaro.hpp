@@ -154,12 +154,14 @@ double jaro_scalar(const Symbol *query, size_t lq, const Symbol *target, size_t 
 // The matches, and so the value, are those of the scalar scan.
 // `masks_of(symbol)` points at the B = ceil(lt / 64) words of the target
 // positions holding the symbol (all zero for a symbol the target lacks), of
-// which a search reads those of its window (masks_in);
+// which a search reads those of its window (masks_in); sparse columns are
+// searched in their entries, in place (SparseMaskColumns::entries_from).
 // `work` is B + ceil(lq / 64) words of zeroed scratch. Both sides non-empty.
 //
 // How far a position's search goes depends on the matches before it (on a
 // long random pair it grows with the position), so a run of positions ends
-// once it has looked at RUN_WORDS words, and the poll counts those.
+// once it has looked at RUN_WORDS words (or sparse entries), and the poll
+// counts those.
 template <typename Symbol, typename MasksOf>
 double jaro_blocked_scan(MasksOf &&masks_of, const Symbol *query, size_t lq, const Symbol *target, size_t lt,
                          uint64_t *work, InterruptPoll &poll) {
@@ -178,24 +180,40 @@ double jaro_blocked_scan(MasksOf &&masks_of, const Symbol *query, size_t lq, con
             return 0;
         const size_t first = static_cast<size_t>(lo) / distance::WORD_BITS;
         const size_t last = static_cast<size_t>(hi - 1) / distance::WORD_BITS;
-        const uint64_t *pm = distance::masks_in(masks_of, query[k], first, last);
-        size_t word = first;
-        for (; word <= last; ++word) {
-            uint64_t g = pm[word] & ~target_matched[word];
+        // Whether `mask`, the symbol's positions in `word`, holds an
+        // unmatched one inside the window; the lowest such is matched.
+        const auto matched_in = [&](size_t word, uint64_t mask) {
+            uint64_t g = mask & ~target_matched[word];
             if (word == first)
                 g &= ~uint64_t{0} << (static_cast<size_t>(lo) % distance::WORD_BITS);
             if (word == last) {
                 const size_t top = static_cast<size_t>(hi - 1) % distance::WORD_BITS;
                 g &= distance::low_bits(top + 1);
             }
-            if (g != 0) {
-                target_matched[word] |= g & (uint64_t{0} - g);
-                query_matched[k / distance::WORD_BITS] |= uint64_t{1} << (k % distance::WORD_BITS);
-                ++m;
-                break;
-            }
+            if (g == 0)
+                return false;
+            target_matched[word] |= g & (uint64_t{0} - g);
+            query_matched[k / distance::WORD_BITS] |= uint64_t{1} << (k % distance::WORD_BITS);
+            ++m;
+            return true;
+        };
+        if constexpr (requires { masks_of.entries_from(query[k], first); }) {
+            const auto range = masks_of.entries_from(query[k], first);
+            const uint32_t *blocks = masks_of.entry_blocks();
+            const uint64_t *words = masks_of.entry_words();
+            size_t e = range.first;
+            for (; e < range.last && blocks[e] <= last; ++e)
+                if (matched_in(blocks[e], words[e]))
+                    break;
+            return e - range.first + 1;
+        } else {
+            const uint64_t *pm = distance::masks_in(masks_of, query[k], first, last);
+            size_t word = first;
+            for (; word <= last; ++word)
+                if (matched_in(word, pm[word]))
+                    break;
+            return word - first + 1;
         }
-        return word - first + 1;
     };
     // A window of 2w + 1 positions spans at most (2w + 1) / 64 + 2 words,
     // and a search gives one more. A pair that cannot reach RUN_WORDS is one

@@ -61,4 +61,22 @@ void in_polled_runs(InterruptPoll &poll, size_t n, size_t words, Columns &&colum
     }
 }
 
+// A build step (a token of the pattern masks) counts as this many cells: a
+// hash probe costs about as much as a few dozen word steps of a column.
+// Counted per run of BUILD_RUN steps.
+inline constexpr uint64_t BUILD_CELLS_PER_TOKEN = 16 * WORD_BITS;
+inline constexpr size_t BUILD_RUN = 4096;
+
+// `step(i)` for every i in [0, n), in runs counted in `poll`.
+template <typename Step>
+void in_counted_runs(InterruptPoll &poll, size_t n, Step &&step) {
+    for (size_t begin = 0; begin < n;) {
+        const size_t end = n - begin > BUILD_RUN ? begin + BUILD_RUN : n;
+        poll.advance(static_cast<uint64_t>(end - begin) * BUILD_CELLS_PER_TOKEN);
+        for (size_t i = begin; i < end; ++i)
+            step(i);
+        begin = end;
+    }
+}
+
 }  // namespace veltrocamber::distance

@@ -1,10 +1,15 @@
 #include "distance/threshold_iterator.hpp"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "module/raisers.hpp"
 
@@ -31,25 +36,25 @@ bool interpreter_finalizing() noexcept {
 #endif
 }
 
-// Threads waiting without the interpreter lock (below), parked ones
-// included. At exit each keeps the iterator it was called on alive to the
-// end, parked or ended by CPython, so that nanobind's exit report would list
-// the iterator, and what it keeps, as leaked by a reference-counting error;
-// the report is turned off then, by an exit function that runs before
-// nanobind's: exit functions run last registered first, and nanobind
-// registers its own when the module is loaded, before any iterator waits.
-// A thread still in a slice of its wait when the exit functions run counts
-// as well as one already parked: it parks once the slice ends.
-std::atomic<int> threads_waiting{0};
+// Iterators alive that a thread other than the main one has called. At exit
+// CPython ends such a thread wherever it is (asking for the interpreter lock
+// back, in our wait or in its own loop between two records) or it parks in
+// our wait (below); either way it keeps the iterator it was consuming alive
+// to the end, so that nanobind's exit report would list the iterator, and
+// what it keeps, as leaked by a reference-counting error. The report is
+// turned off then, by an exit function that runs before nanobind's: exit
+// functions run last registered first, and nanobind registers its own when
+// the module is loaded, before any iterator is called.
+std::atomic<int> iterators_called_off_the_main_thread{0};
 
-void quiet_the_exit_report_of_waiting_threads() {
-    if (threads_waiting.load(std::memory_order_acquire) != 0)
+void quiet_the_exit_report_of_other_threads() {
+    if (iterators_called_off_the_main_thread.load(std::memory_order_acquire) != 0)
         nb::set_leak_warnings(false);
 }
 
-// Called with the interpreter lock held, before each wait.
+// Called with the interpreter lock held.
 void register_the_exit_report_check() {
-    static const bool registered = Py_AtExit(quiet_the_exit_report_of_waiting_threads) == 0;
+    static const bool registered = Py_AtExit(quiet_the_exit_report_of_other_threads) == 0;
     (void)registered;
 }
 
@@ -58,49 +63,59 @@ void register_the_exit_report_check() {
         std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-// The interpreter lock released for one wait and taken back after it,
-// unless the interpreter began to finalize in between. From then on CPython
-// ends any other thread that asks for the lock with a forced unwind from
-// inside PyEval_RestoreThread; that unwind cannot pass the noexcept frames
-// on its way (nor nanobind's dispatcher, which catches everything), so the
-// process would abort on every exit that leaves a daemon thread waiting
-// here. Such a thread parks instead, holding no lock, until the process is
-// gone. The check and the retake are not one step, and a thread waiting for
-// the lock when the exit begins is ended too: so a thread other than the
-// main one waits without the lock until a record, the end or a shut-down
-// comes (take_record), and asks for the lock back only then.
+// Asks for the interpreter lock back after a wait. Once the interpreter has
+// begun to finalize, CPython ends any other thread that asks for it, with a
+// forced unwind from inside PyEval_RestoreThread; that unwind cannot run to
+// the thread's start (nanobind's dispatcher catches everything, and what it
+// would release needs the lock), so it is caught here, and the thread parks
+// instead, holding no lock, until the process is gone. A thread that sees
+// the finalization begun before it asks parks the same way.
+void retake_the_interpreter_lock(PyThreadState *saved, bool finalizing_before) noexcept {
+    if (!finalizing_before && interpreter_finalizing())
+        park_until_the_process_ends();
+    try {
+        PyEval_RestoreThread(saved);
+    } catch (...) {
+        // The forced unwind, the one exception that can leave
+        // PyEval_RestoreThread (caught as a whole: it carries no object
+        // to bind a reference of its type to).
+        park_until_the_process_ends();
+    }
+}
+
+// The interpreter lock released for one wait and taken back after it
+// (retake_the_interpreter_lock). Every retake is one more chance to meet the
+// finalization, so a record already queued is taken with the lock held
+// (take_record), and only an empty queue is waited for without it.
 //
 // A wait that began with finalization already under way runs on the
 // finalizing thread itself (no other thread holds the lock by then), which
 // takes the lock back as usual.
 class UnlockedWait {
 public:
-    UnlockedWait() noexcept : finalizing_before_(interpreter_finalizing()) {
-        register_the_exit_report_check();
-        threads_waiting.fetch_add(1, std::memory_order_release);
-        saved_ = PyEval_SaveThread();
-    }
-    ~UnlockedWait() {
-        if (!finalizing_before_ && interpreter_finalizing())
-            park_until_the_process_ends();
-        PyEval_RestoreThread(saved_);
-        threads_waiting.fetch_sub(1, std::memory_order_release);
-    }
+    UnlockedWait() noexcept : finalizing_before_(interpreter_finalizing()), saved_(PyEval_SaveThread()) {}
+    ~UnlockedWait() { retake_the_interpreter_lock(saved_, finalizing_before_); }
     UnlockedWait(const UnlockedWait &) = delete;
     UnlockedWait &operator=(const UnlockedWait &) = delete;
 
 private:
     bool finalizing_before_;
-    PyThreadState *saved_ = nullptr;
+    PyThreadState *saved_;
 };
 
 // Python runs signal handlers on the main thread only: the one thread whose
 // wait comes back for them.
 // Asked of Python once and kept (threads that ask at once all keep the same
-// answer; no guard is held while Python code runs).
+// answer; no guard is held while Python code runs), and forgotten in the
+// child of a fork: there the forking thread, whichever it was, is the main
+// thread.
 std::atomic<unsigned long> main_thread_ident{0};
 
+void forget_the_main_thread() noexcept { main_thread_ident.store(0, std::memory_order_relaxed); }
+
 bool on_main_thread() {
+    static const bool forgotten_at_fork = pthread_atfork(nullptr, nullptr, forget_the_main_thread) == 0;
+    (void)forgotten_at_fork;
     unsigned long main = main_thread_ident.load(std::memory_order_relaxed);
     if (main == 0) {
         main = nb::cast<unsigned long>(nb::module_::import_("threading").attr("main_thread")().attr("ident"));
@@ -109,32 +124,55 @@ bool on_main_thread() {
     return PyThread_get_thread_ident() == main;
 }
 
-// Waiting for the front record, with the interpreter lock released for the
-// whole of it and never held together with the mutex: one slice on the main
-// thread (TIMED_OUT when nothing came, so that the caller runs the signal
-// handlers), slices until something comes on any other. Records travel
-// under the mutex and done is only consulted with the queue empty under that
-// mutex, so a record pushed before done is always seen before done is. A
-// shut-down (stop) ends the wait too, as TIMED_OUT: the caller sees it.
+// The front record, when there is one: popped under the mutex, and a
+// producer waiting for room told.
+bool pop_record(ThresholdQueue &queue, ThresholdRecord &out) {
+    if (queue.records.empty())
+        return false;
+    out = queue.records.front();
+    queue.records.pop_front();
+    queue.has_room.notify_one();
+    return true;
+}
+
+// Waiting for the front record. A record already queued, the end or a
+// shut-down is taken with the interpreter lock held (the producers hold the
+// mutex only for a push and never need the interpreter lock); only an empty
+// queue is waited for with the interpreter lock released, never held
+// together with the mutex: one slice on the main thread (TIMED_OUT when
+// nothing came, so that the caller runs the signal handlers), slices until
+// something comes on any other. Records travel under the mutex and done is
+// only consulted with the queue empty under that mutex, so a record pushed
+// before done is always seen before done is. A shut-down (stop) ends the
+// wait too, as TIMED_OUT: the caller sees it.
 Take take_record(ThresholdSharedState &state, ThresholdRecord &out, bool one_slice) {
     ThresholdQueue &queue = *state.queue;
+    // Asked with the mutex held.
+    const auto settled = [&]() -> std::optional<Take> {
+        if (pop_record(queue, out))
+            return Take::RECORD;
+        if (state.done.load(std::memory_order_acquire))
+            return Take::FINISHED;
+        if (queue.stop)
+            return Take::TIMED_OUT;
+        return std::nullopt;
+    };
+    {
+        std::unique_lock lock(queue.mutex);
+        if (const std::optional<Take> taken = settled())
+            return *taken;
+    }
     UnlockedWait unlocked;
     std::unique_lock lock(queue.mutex);
     for (;;) {
         queue.has_items.wait_for(lock, WAIT_SLICE, [&] {
             return !queue.records.empty() || state.done.load(std::memory_order_acquire) || queue.stop;
         });
-        if (!queue.records.empty())
-            break;
-        if (state.done.load(std::memory_order_acquire))
-            return Take::FINISHED;
-        if (one_slice || queue.stop)
+        if (const std::optional<Take> taken = settled())
+            return *taken;
+        if (one_slice)
             return Take::TIMED_OUT;
     }
-    out = queue.records.front();
-    queue.records.pop_front();
-    queue.has_room.notify_one();
-    return Take::RECORD;
 }
 
 nb::object interned(const char *name) {
@@ -171,12 +209,28 @@ void close_progress(nb::handle progress) noexcept {
 
 }  // namespace
 
+ThresholdIterator::ThresholdIterator(ThresholdIterator &&other) noexcept
+    : state_(std::move(other.state_)),
+      called_off_the_main_thread_(std::exchange(other.called_off_the_main_thread_, false)) {}
+
 ThresholdIterator &ThresholdIterator::operator=(ThresholdIterator &&other) noexcept {
     if (this != &other) {
         shut_down();
+        forget_other_threads();
         state_ = std::move(other.state_);
+        called_off_the_main_thread_ = std::exchange(other.called_off_the_main_thread_, false);
     }
     return *this;
+}
+
+ThresholdIterator::~ThresholdIterator() {
+    shut_down();
+    forget_other_threads();
+}
+
+void ThresholdIterator::forget_other_threads() noexcept {
+    if (std::exchange(called_off_the_main_thread_, false))
+        iterators_called_off_the_main_thread.fetch_sub(1, std::memory_order_release);
 }
 
 nb::object ThresholdIterator::next() {
@@ -189,6 +243,11 @@ nb::object ThresholdIterator::next() {
     if (!state.queue)
         raise_runtime_error("_ThresholdIterator: the producer gave no record queue");
     const bool main_thread = on_main_thread();
+    if (!main_thread && !called_off_the_main_thread_) {
+        register_the_exit_report_check();
+        called_off_the_main_thread_ = true;
+        iterators_called_off_the_main_thread.fetch_add(1, std::memory_order_release);
+    }
     for (;;) {
         // A signal handler or a progress update run by the last round may
         // have shut the iterator down; its objects are gone then.

@@ -81,11 +81,11 @@ struct ThresholdSharedState {
 class ThresholdIterator {
 public:
     explicit ThresholdIterator(std::shared_ptr<ThresholdSharedState> state) noexcept : state_(std::move(state)) {}
-    ThresholdIterator(ThresholdIterator &&other) noexcept = default;
+    ThresholdIterator(ThresholdIterator &&other) noexcept;
     ThresholdIterator &operator=(ThresholdIterator &&other) noexcept;
     ThresholdIterator(const ThresholdIterator &) = delete;
     ThresholdIterator &operator=(const ThresholdIterator &) = delete;
-    ~ThresholdIterator() { shut_down(); }
+    ~ThresholdIterator();
 
     // The next (score, query, target) tuple; StopIteration once the producer
     // is done and every record pushed before that has been delivered.
@@ -103,7 +103,12 @@ public:
     int visit_held_objects(visitproc visit, void *arg) const noexcept;
 
 private:
+    // Takes this iterator off the count of those that a thread other than
+    // the main one has called (which quiets nanobind's exit report).
+    void forget_other_threads() noexcept;
+
     std::shared_ptr<ThresholdSharedState> state_;
+    bool called_off_the_main_thread_ = false;
 };
 
 // Python's __next__: next() with a reference to the Python object of `self`

@@ -31,6 +31,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "distance/polled_runs.hpp"
 #include "distance/word_arithmetic.hpp"
 #include "module/interrupt_poll.hpp"
 #include "module/memory_guard.hpp"
@@ -53,24 +54,6 @@ size_t fibonacci_slot(Token token, unsigned bits) noexcept {
 // outgrow the caches.
 inline constexpr uint64_t DENSE_FACTOR = 8;
 inline constexpr uint64_t DENSE_FLOOR_WORDS = uint64_t{1} << 17;
-
-// The poll counts a token of a build as this many cells: a hash probe costs
-// about as much as a few dozen word steps of a column. Counted per run of
-// BUILD_RUN tokens.
-inline constexpr uint64_t BUILD_CELLS_PER_TOKEN = 16 * WORD_BITS;
-inline constexpr size_t BUILD_RUN = 4096;
-
-// `step(i)` for every i in [0, n), in runs counted in `poll`.
-template <typename Step>
-void in_counted_runs(InterruptPoll &poll, size_t n, Step &&step) {
-    for (size_t begin = 0; begin < n;) {
-        const size_t end = n - begin > BUILD_RUN ? begin + BUILD_RUN : n;
-        poll.advance(static_cast<uint64_t>(end - begin) * BUILD_CELLS_PER_TOKEN);
-        for (size_t i = begin; i < end; ++i)
-            step(i);
-        begin = end;
-    }
-}
 
 // a x b + c, or UINT64_MAX when that overflows.
 inline uint64_t saturating_multiply_add(uint64_t a, uint64_t b, uint64_t c) noexcept {
@@ -271,6 +254,9 @@ private:
 // The words are laid out in one of two buffers in turn, each cleared of the
 // entries it last held, so that a column stays valid through the next
 // request (optimal string alignment reads the previous column's masks too).
+// A kernel that stops at the first word of a window that matches reads the
+// entries in place instead (entries_from): laying out a window costs all of
+// its entries, however few words the kernel then reads.
 template <typename Token>
 class SparseMaskColumns {
 public:
@@ -297,6 +283,21 @@ public:
         return lay_out(begin, end);
     }
 
+    // The token's entries from the first of a block at or past `first`, to
+    // its last: [first, last) of entry_blocks() and entry_words(), in block
+    // order.
+    using EntryRange = typename TokenPatternMasks<Token>::EntryRange;
+    EntryRange entries_from(Token token, size_t first) const noexcept {
+        const auto range = masks_.entries_of(token);
+        const uint32_t *blocks = masks_.entry_blocks();
+        if (first == 0)
+            return range;
+        return {static_cast<size_t>(std::lower_bound(blocks + range.first, blocks + range.last, first) - blocks),
+                range.last};
+    }
+    const uint32_t *entry_blocks() const noexcept { return masks_.entry_blocks(); }
+    const uint64_t *entry_words() const noexcept { return masks_.entry_words(); }
+
 private:
     const uint64_t *lay_out(size_t begin, size_t end) noexcept {
         uint64_t *column = words_.data() + (1 + turn_) * blocks_;
@@ -314,7 +315,7 @@ private:
     const TokenPatternMasks<Token> &masks_;
     size_t blocks_;
     std::vector<uint64_t> words_;  // the zero row, then the two buffers
-    std::array<typename TokenPatternMasks<Token>::EntryRange, 2> held_{};
+    std::array<EntryRange, 2> held_{};
     unsigned turn_ = 0;
 };
 

@@ -26,6 +26,7 @@
 #include "dtw/dtw_bindings.hpp"
 #include "module/calling_thread.hpp"
 #include "module/garbage_collection_slots.hpp"
+#include "module/memory_errors.hpp"
 #include "module/raisers.hpp"
 #include "module/result_classes.hpp"
 #include "module/scorer_registry.hpp"
@@ -43,10 +44,11 @@ namespace veltrocamber {
 namespace {
 
 // Every function of the module readies its calling thread before its body
-// runs (calling_thread.hpp).
-template <typename Function, typename... Extra>
-void def(nb::module_ &m, const char *name, Function &&function, const Extra &...extra) {
-    m.def(name, std::forward<Function>(function), extra..., nb::call_guard<CallingThreadReady>());
+// runs (calling_thread.hpp), and names itself in a MemoryError of ours
+// (memory_errors.hpp).
+template <typename Result, typename... Args, typename... Extra>
+void def(nb::module_ &m, const char *name, Result (*function)(Args...), const Extra &...extra) {
+    m.def(name, naming_memory_errors(name, function), extra..., nb::call_guard<CallingThreadReady>());
 }
 
 // Stores the identity of the module's function `name` under `id`; a name

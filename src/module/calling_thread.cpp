@@ -6,9 +6,19 @@
 
 namespace veltrocamber {
 
-pthread_t ready_module_thread{};
+std::atomic<pthread_t> ready_module_thread{};
 
 namespace {
+
+// Forgets the thread that ran the execution slot when that thread ends (its
+// thread-local destructors run before its id can be handed on); a later
+// execution on another thread has replaced it already.
+struct ForgetTheModuleThreadAtExit {
+    ~ForgetTheModuleThreadAtExit() {
+        pthread_t self = pthread_self();
+        ready_module_thread.compare_exchange_strong(self, pthread_t{}, std::memory_order_acq_rel);
+    }
+};
 
 // The first access to any thread-local of the module allocates the
 // module's block of them in this thread, the list of deferred target
@@ -30,7 +40,9 @@ void ready_calling_thread() {
 
 void ready_module_exec_thread() {
     ready_calling_thread();
-    ready_module_thread = pthread_self();
+    static thread_local ForgetTheModuleThreadAtExit forget;
+    (void)forget;
+    ready_module_thread.store(pthread_self(), std::memory_order_release);
 }
 
 }  // namespace veltrocamber

@@ -78,11 +78,13 @@ void object_codes(FarrarTokenChannel &channel, PyObject *query, PyObject *target
     nb::object seen = nb::steal(PyDict_New());
     if (!seen.is_valid())
         raise_pending();
-    // Codes start at 0; the items themselves are not kept.
+    // Codes start at 0; the items themselves are not kept. The numbering is
+    // counted in a poll of its own: the kernels that follow keep theirs.
+    InterruptPoll poll;
     preprocess_detail::intern_items(seen.ptr(), query_items, channel.query, channel.alphabet_size, 0, max_symbols,
-                                    raise_too_many_symbols);
+                                    raise_too_many_symbols, &poll);
     preprocess_detail::intern_items(seen.ptr(), target_items, channel.target, channel.alphabet_size, 0,
-                                    max_symbols, raise_too_many_symbols);
+                                    max_symbols, raise_too_many_symbols, &poll);
 }
 
 }  // namespace

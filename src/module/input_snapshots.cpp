@@ -120,28 +120,6 @@ void ReusableInput::take() {
     pending_ = false;
 }
 
-namespace {
-
-// The struct-module letter of an element kind, in native byte order and size.
-const char *native_format(ElementKind kind) noexcept {
-    switch (kind) {
-        case ELEMENT_INT8: return "b";
-        case ELEMENT_UINT8: return "B";
-        case ELEMENT_INT16: return "h";
-        case ELEMENT_UINT16: return "H";
-        case ELEMENT_INT32: return "i";
-        case ELEMENT_UINT32: return "I";
-        case ELEMENT_INT64: return "q";
-        case ELEMENT_UINT64: return "Q";
-        case ELEMENT_FLOAT16: return "e";
-        case ELEMENT_FLOAT32: return "f";
-        case ELEMENT_FLOAT64: return "d";
-        default: return "B";
-    }
-}
-
-}  // namespace
-
 nb::object buffer_copy(const BufferView &view) {
     nb::object bytes =
         nb::steal(PyBytes_FromStringAndSize(static_cast<const char *>(view.view.buf), view.view.len));

@@ -11,23 +11,35 @@ namespace nb = nanobind;
 namespace veltrocamber {
 namespace {
 
+struct FormatLetter {
+    const char *format;  // one letter
+    ElementKind kind;
+};
+
+// The struct-module letters read as element kinds, in native byte order and
+// size; the first of a kind is the one a kind is written with
+// (native_format).
+constexpr std::array<FormatLetter, 13> format_letters{{
+    {"b", ELEMENT_INT8},
+    {"B", ELEMENT_UINT8},
+    {"h", ELEMENT_INT16},
+    {"H", ELEMENT_UINT16},
+    {"i", ELEMENT_INT32},
+    {"I", ELEMENT_UINT32},
+    {"q", ELEMENT_INT64},
+    {"Q", ELEMENT_UINT64},
+    {"e", ELEMENT_FLOAT16},
+    {"f", ELEMENT_FLOAT32},
+    {"d", ELEMENT_FLOAT64},
+    {"l", ELEMENT_INT64},
+    {"L", ELEMENT_UINT64},
+}};
+
 // Indexed by (letter - 'B') for the letters 'B' to 'q'.
 constexpr std::array<uint8_t, 48> make_letter_table() {
     std::array<uint8_t, 48> t{};
-    auto set = [&t](char letter, ElementKind kind) { t[static_cast<size_t>(letter - 'B')] = kind; };
-    set('b', ELEMENT_INT8);
-    set('B', ELEMENT_UINT8);
-    set('h', ELEMENT_INT16);
-    set('H', ELEMENT_UINT16);
-    set('i', ELEMENT_INT32);
-    set('I', ELEMENT_UINT32);
-    set('l', ELEMENT_INT64);
-    set('q', ELEMENT_INT64);
-    set('L', ELEMENT_UINT64);
-    set('Q', ELEMENT_UINT64);
-    set('e', ELEMENT_FLOAT16);
-    set('f', ELEMENT_FLOAT32);
-    set('d', ELEMENT_FLOAT64);
+    for (const FormatLetter &entry : format_letters)
+        t[static_cast<size_t>(entry.format[0] - 'B')] = entry.kind;
     return t;
 }
 constexpr auto letter_table = make_letter_table();
@@ -60,6 +72,13 @@ ElementKind parse_format(const char *format) {
 }
 
 }  // namespace
+
+const char *native_format(ElementKind kind) noexcept {
+    for (const FormatLetter &entry : format_letters)
+        if (entry.kind == kind)
+            return entry.format;
+    return "B";
+}
 
 size_t element_size(ElementKind kind) noexcept {
     switch (kind) {

@@ -38,6 +38,11 @@ enum ElementKind : uint8_t {
 
 size_t element_size(ElementKind kind) noexcept;
 
+// The struct-module format of an element kind, in native byte order and
+// size ("B" for an unsupported one): the inverse of reading a buffer's
+// format.
+const char *native_format(ElementKind kind) noexcept;
+
 // The result of probe_buffer. When has_buffer is set the view is held and is
 // released by the destructor; failed means the object offers the buffer
 // protocol but no usable buffer came of it (the Python error is cleared).

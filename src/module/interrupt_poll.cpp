@@ -2,6 +2,8 @@
 
 #include <Python.h>
 
+#include <chrono>
+
 #include <nanobind/nanobind.h>
 
 #include "module/input_snapshots.hpp"
@@ -22,6 +24,21 @@ void check_interrupt() {
     guard_deferred_snapshots();
     if (PyErr_CheckSignals() != 0)
         throw nanobind::python_error();
+}
+
+void InterruptPoll::look_at_the_clock() {
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    if (clock_since_ns_ < 0) {
+        clock_since_ns_ = now;
+        return;
+    }
+    if (now - clock_since_ns_ < time_between_checks_ns)
+        return;
+    clock_since_ns_ = now;
+    remaining_ = cells_between_checks;
+    check_interrupt();
 }
 
 }  // namespace veltrocamber

@@ -53,8 +53,31 @@ class InterruptPoll {
         check_interrupt();
     }
 
+    // advance(cells) for a step whose time its cells need not tell: one that
+    // runs Python code, or hashes or compares an object as long as it is (a
+    // tuple or a big int hashes its whole length every time). Such steps are
+    // counted in groups of steps_between_clocks, and after each group the
+    // poll looks at the clock too: it checks once time_between_checks_ns
+    // has passed since the clock first ran for the call or since its last
+    // check. A group of short steps (a dictionary probe of an int) costs
+    // the clock well under a nanosecond a step.
+    static constexpr uint32_t steps_between_clocks = 32;
+    static constexpr int64_t time_between_checks_ns = 10'000'000;
+
+    void advance_timed(uint64_t cells) {
+        if (--steps_to_clock_ != 0) [[likely]]
+            return;
+        steps_to_clock_ = steps_between_clocks;
+        advance(cells * steps_between_clocks);
+        look_at_the_clock();
+    }
+
   private:
+    [[gnu::cold]] void look_at_the_clock();
+
     uint64_t remaining_ = cells_between_checks;
+    uint32_t steps_to_clock_ = steps_between_clocks;
+    int64_t clock_since_ns_ = -1;  // none yet
 };
 
 }  // namespace veltrocamber

@@ -33,6 +33,11 @@ void register_memory_error_translator() {
     registered = true;
 }
 
+void raise_out_of_memory(const char *function) {
+    PyErr_Format(PyExc_MemoryError, "%s: not enough memory to complete the call", function);
+    throw nanobind::python_error();
+}
+
 void raise_memory_refusal(const char *function, const MemoryRefusal &refusal) {
     PyErr_Format(PyExc_MemoryError, "%s: %s", function, refusal.what());
     throw nanobind::python_error();

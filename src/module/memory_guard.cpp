@@ -214,11 +214,13 @@ MemoryRefusal::MemoryRefusal(const char *block, uint64_t rows, uint64_t columns,
                   figures.room);
 }
 
-MemoryRefusal::MemoryRefusal(const char *table, uint64_t count, const char *unit, const char *verb, uint64_t bytes,
-                             uint64_t available) noexcept {
+MemoryRefusal MemoryRefusal::of_pattern_masks(uint64_t tokens, uint64_t bytes, uint64_t available) noexcept {
     const RefusalFigures figures(bytes, available);
-    std::snprintf(message_, sizeof message_, "%s of %llu %s (%s) %s the memory available (%s)", table,
-                  static_cast<unsigned long long>(count), unit, figures.size, verb, figures.room);
+    MemoryRefusal refusal;
+    std::snprintf(refusal.message_, sizeof refusal.message_,
+                  "the pattern masks of %llu tokens (%s) exceed the memory available (%s)",
+                  static_cast<unsigned long long>(tokens), figures.size, figures.room);
+    return refusal;
 }
 
 uint64_t guarded_block_bytes(const char *block, uint64_t rows, uint64_t columns, uint64_t cell_bytes) {
@@ -236,7 +238,7 @@ void weigh_pattern_masks(uint64_t tokens, uint64_t bytes) {
     const bool overflows = bytes == UINT64_MAX;
     uint64_t available = 0;
     if (!block_fits(overflows, bytes, available))
-        throw MemoryRefusal("the pattern masks", tokens, "tokens", "exceed", overflows ? 0 : bytes, available);
+        throw MemoryRefusal::of_pattern_masks(tokens, overflows ? 0 : bytes, available);
 }
 
 }  // namespace veltrocamber

@@ -45,14 +45,14 @@ class MemoryRefusal : public std::bad_alloc {
     // `block` names the block ("a traceback matrix"); `bytes` is its size,
     // or 0 when the size does not fit in 64 bits.
     MemoryRefusal(const char *block, uint64_t rows, uint64_t columns, uint64_t bytes, uint64_t available) noexcept;
-    // `table` names a table of `count` `unit` ("the pattern masks", 300000,
-    // "tokens"), which `verb` ("exceed") agrees with.
-    MemoryRefusal(const char *table, uint64_t count, const char *unit, const char *verb, uint64_t bytes,
-                  uint64_t available) noexcept;
+    // The pattern masks of `tokens` tokens.
+    static MemoryRefusal of_pattern_masks(uint64_t tokens, uint64_t bytes, uint64_t available) noexcept;
     const char *what() const noexcept override { return message_; }
 
   private:
-    char message_[192];
+    MemoryRefusal() noexcept = default;
+
+    char message_[192] = {};
 };
 
 // The bytes of a block of rows x columns cells of cell_bytes bytes each.

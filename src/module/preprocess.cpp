@@ -157,8 +157,9 @@ PreprocessedPair preprocess(PyObject *query, PyObject *target, int64_t match, in
         pair.query_items = collect_sequence_items(query, "query");
         pair.target_items = collect_sequence_items(target, "target");
         std::vector<uint64_t> query_tokens, target_tokens;
+        InterruptPoll own_poll;
         pair.max_token = preprocess_detail::number_items(pair.query_items, pair.target_items, query_tokens,
-                                                         target_tokens, 0, poll);
+                                                         target_tokens, 0, poll != nullptr ? poll : &own_poll);
         pair.query = std::move(query_tokens);
         pair.target = std::move(target_tokens);
         token_width_needed = width_for_token(pair.max_token);

@@ -54,8 +54,8 @@ struct PreprocessedPair {
 // bound: the edit distances pass (1, -1, -1, -1, 0), the linear-gap scores
 // (match, mismatch, gap, gap, width), the affine paths the resolved open and
 // extend values. `width` 0 means automatic. Numbering the objects of a
-// sequence input counts its items in `poll` when one is given (the call's
-// InterruptPoll), whose checks may raise. Errors are raised as Python
+// sequence input counts its items in `poll` (the call's InterruptPoll), or in
+// a poll of its own when none is given; its checks may raise. Errors are raised as Python
 // exceptions (python_error thrown); nothing built so far outlives them.
 PreprocessedPair preprocess(PyObject *query, PyObject *target, int64_t match, int64_t mismatch, int64_t gap_open,
                             int64_t gap_extend, uint64_t width, InterruptPoll *poll = nullptr);
@@ -108,13 +108,17 @@ namespace preprocess_detail {
 // a new item calls `raise_full` instead. Equality is the dict's, so 1, 1.0
 // and True share a number; Python errors (an unhashable item, a failing
 // __eq__ or __hash__) are thrown as python_error. With a `poll`, every item
-// counts ITEM_CELLS in it (a dictionary probe that may call Python code
-// costs as much as a run of kernel words).
+// is counted in it (count_numbered_item).
+//
+// A dictionary probe costs about as much as a run of kernel words: an item
+// counts ITEM_CELLS. But its hash or equality may run Python code or take
+// as long as the item is (a tuple or a big int hashes its whole length every
+// time), so the count is timed too (InterruptPoll::advance_timed).
 inline constexpr uint64_t ITEM_CELLS = 1024;
 
-// What one item numbered or looked up costs the call's poll; every loop
-// that numbers objects or looks them up counts through here.
-inline void count_numbered_item(InterruptPoll &poll) { poll.advance(ITEM_CELLS); }
+// One item numbered, or looked up among numbered ones, in the call's poll:
+// every loop that numbers objects or looks them up counts through here.
+inline void count_numbered_item(InterruptPoll &poll) { poll.advance_timed(ITEM_CELLS); }
 
 template <typename Token>
 void intern_items(PyObject *seen, const std::vector<nanobind::object> &items, std::vector<Token> &tokens,

@@ -37,7 +37,7 @@ std::string text_of(const nb::bytes &b) { return std::string(b.c_str(), b.size()
 
 // A stored slot as Python integers, minus infinity as None.
 template <typename T>
-nb::list slot_values(const std::vector<T> &cells, size_t slot, size_t row_len) {
+nb::list slot_values(const T *cells, size_t slot, size_t row_len) {
     nb::list out;
     for (size_t j = 0; j < row_len; ++j) {
         const T value = cells[slot * row_len + j];
@@ -67,8 +67,8 @@ void register_linear_memory_hooks(nb::module_ &m) {
                            static_cast<T>(mismatch), static_cast<T>(gap_open), static_cast<T>(gap_extend), store);
                   nb::list h, v;
                   for (size_t k = 0; k < store.count; ++k) {
-                      h.append(slot_values(store.h_rows, k, store.row_len));
-                      v.append(slot_values(store.e_rows, k, store.row_len));
+                      h.append(slot_values(store.h_rows.get(), k, store.row_len));
+                      v.append(slot_values(store.e_rows.get(), k, store.row_len));
                   }
                   return nb::make_tuple(nb::make_tuple(static_cast<int64_t>(best.score), best.row, best.col),
                                         store.interval, store.count, h, v);

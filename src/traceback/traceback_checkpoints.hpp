@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "module/interrupt_poll.hpp"
@@ -32,18 +33,22 @@ inline size_t checkpoint_interval(size_t tlen) noexcept {
 }
 
 // Slot k holds H and V of query row k x interval; slot 0 row 0. The store is
-// sized through the memory guard, before anything is allocated.
+// sized through the memory guard, before anything is allocated, and left
+// uninitialised: the forward pass writes every slot before anything reads
+// it, and zeroing a store of tens of millions of cells up front would run
+// before the pass's first poll.
 template <typename T>
 struct TracebackCheckpoints {
     uint64_t interval;
     uint64_t count;    // qlen / interval + 1
     uint64_t row_len;  // tlen + 1
-    std::vector<T> h_rows;
-    std::vector<T> e_rows;
+    std::unique_ptr<T[]> h_rows;
+    std::unique_ptr<T[]> e_rows;
 
     TracebackCheckpoints(size_t rows, size_t cols)
         : interval(checkpoint_interval(cols)), count(rows / interval + 1), row_len(cols + 1),
-          h_rows(guarded_cells(count, row_len)), e_rows(h_rows.size()) {}
+          h_rows(std::make_unique_for_overwrite<T[]>(guarded_cells(count, row_len))),
+          e_rows(std::make_unique_for_overwrite<T[]>(count * row_len)) {}
 
     // Cells of one of the two vectors, once both together can be held.
     static size_t guarded_cells(uint64_t count, uint64_t row_len) {
@@ -52,12 +57,12 @@ struct TracebackCheckpoints {
     }
 
     void save(size_t slot, const std::vector<T> &h, const std::vector<T> &v) noexcept {
-        std::copy(h.begin(), h.end(), h_rows.begin() + slot * row_len);
-        std::copy(v.begin(), v.end(), e_rows.begin() + slot * row_len);
+        std::copy(h.begin(), h.end(), h_rows.get() + slot * row_len);
+        std::copy(v.begin(), v.end(), e_rows.get() + slot * row_len);
     }
     void load(size_t slot, std::vector<T> &h, std::vector<T> &v) const noexcept {
-        std::copy_n(h_rows.begin() + slot * row_len, row_len, h.begin());
-        std::copy_n(e_rows.begin() + slot * row_len, row_len, v.begin());
+        std::copy_n(h_rows.get() + slot * row_len, row_len, h.begin());
+        std::copy_n(e_rows.get() + slot * row_len, row_len, v.begin());
     }
 };
 
