@@ -12,15 +12,17 @@ names, and many for many queries against many names); all of them by
 default. Ours and each peer found (rapidfuzz, Levenshtein, jellyfish,
 edlib) are timed in alternating rounds (benchmarks/alternating.py); each
 row prints the best time per call of each side, best of 7 rounds, and the
-median per-round ratio peer time / ours: above 1 means we are faster. Pairs are texts and a copy with
-about one edit in ten (ASCII text, which takes the byte path, and Cyrillic
-text, which takes the token path), called one at a time; the batch is one
-query against 100,000 targets of 5 to 30 characters (for Hamming, edited
-copies of the query's length). The long pairs are 100,000 characters with about one
-edit in ten (against edlib's distance task and rapidfuzz) and unrelated
-texts of 10,000 and 100,000 characters (against rapidfuzz); the token-list
-pairs are two unrelated lists of 100,000 ints of 100 or of 100,000 distinct
-values, each call timed with the peak memory it adds, in a fresh process.
+median per-round ratio peer time / ours: above 1 means we are faster.
+Pairs are texts and a copy with about one edit in ten (ASCII text, which
+takes the byte path, and Cyrillic text, which takes the token path), called
+one at a time; the batch is one query against 100,000 targets of 5 to 30
+characters (for Hamming, edited copies of the query's length). The long
+pairs are 100,000 characters with about one edit in ten (against edlib's
+distance task and rapidfuzz) and unrelated texts of 10,000 and 100,000
+characters (against rapidfuzz); the token-list pairs are two unrelated
+lists of 100,000 ints of 100 or of 100,000 distinct values, Levenshtein
+and Jaro-Winkler, each call timed with the peak memory it adds, in a fresh
+process.
 The ranking functions (extract, the *_top_k functions and
 cdist_top_k_one_query) take one query against 100,000 choices of 5 to 30
 letters and are measured against rapidfuzz.process.extract with the same
@@ -163,17 +165,17 @@ def bench_long(rng):
         report(label, alternate(pair_loop(_swar.levenshtein_score, pairs), peers).per(count))
 
 
-# A child that times one Levenshtein pair of token lists and reports the
-# peak memory the call added: "seconds kilobytes".
+# A child that times one Levenshtein or Jaro-Winkler pair of token lists and
+# reports the peak memory the call added: "seconds kilobytes answer".
 TOKEN_PAIR_CHILD = """
 import random, resource, sys, time
-n, alphabet, who = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+n, alphabet, who, metric = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]
 if who == "ours":
     from veltrocamber import _swar
-    distance = _swar.levenshtein_score
+    distance = {"levenshtein": _swar.levenshtein_score, "jaro_winkler": _swar.jaro_winkler_similarity}[metric]
 else:
-    from rapidfuzz.distance import Levenshtein
-    distance = Levenshtein.distance
+    from rapidfuzz.distance import JaroWinkler, Levenshtein
+    distance = {"levenshtein": Levenshtein.distance, "jaro_winkler": JaroWinkler.similarity}[metric]
 rng = random.Random(alphabet)
 q = [rng.randrange(alphabet) for _ in range(n)]
 t = [rng.randrange(alphabet) for _ in range(n)]
@@ -189,26 +191,32 @@ print(seconds, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before, d)
 def bench_token_alphabets():
     """Two unrelated lists of 100,000 ints, of 100 and of 100,000 distinct
     values: time per call and the peak memory one call adds, each call in a
-    fresh process, ours and the peer alternating."""
+    fresh process, ours and the peer alternating; Levenshtein, then
+    Jaro-Winkler."""
     import subprocess
 
-    print("\nLevenshtein, one pair of 100,000-token lists (time; the peak memory its fastest call added)")
-    for alphabet in (100, 100_000):
-        runs = {}
+    for metric, title in (("levenshtein", "Levenshtein"), ("jaro_winkler", "Jaro-Winkler")):
+        print(f"\n{title}, one pair of 100,000-token lists (time; the peak memory its fastest call added)")
+        for alphabet in (100, 100_000):
+            token_alphabet_row(subprocess, metric, alphabet)
 
-        def child(who):
-            def run():
-                out = subprocess.run([sys.executable, "-c", TOKEN_PAIR_CHILD, "100000", str(alphabet), who],
-                                     capture_output=True, text=True, check=True).stdout.split()
-                runs.setdefault(who, []).append((float(out[0]), int(out[1]), int(out[2])))
-                return float(out[0])
-            return run
 
-        peers = [("rapidfuzz", child("rapidfuzz"))] if rf_lev is not None else []
-        timing = alternate(child("ours"), peers, self_timed=True, warm_up=False)
-        assert len({d for who in runs.values() for _, _, d in who}) == 1
-        memory = "  ".join(f"{who} +{min(r)[1] / 1024:.1f} MB" for who, r in runs.items())
-        report(f"{alphabet:>7} distinct ({memory})", timing, width=50)
+def token_alphabet_row(subprocess, metric, alphabet):
+    runs = {}
+
+    def child(who):
+        def run():
+            out = subprocess.run([sys.executable, "-c", TOKEN_PAIR_CHILD, "100000", str(alphabet), who, metric],
+                                 capture_output=True, text=True, check=True).stdout.split()
+            runs.setdefault(who, []).append((float(out[0]), int(out[1]), float(out[2])))
+            return float(out[0])
+        return run
+
+    peers = [("rapidfuzz", child("rapidfuzz"))] if rf_lev is not None else []
+    timing = alternate(child("ours"), peers, self_timed=True, warm_up=False)
+    assert len({round(d, 9) for who in runs.values() for _, _, d in who}) == 1
+    memory = "  ".join(f"{who} +{min(r)[1] / 1024:.1f} MB" for who, r in runs.items())
+    report(f"{alphabet:>7} distinct ({memory})", timing, width=50)
 
 
 def bench_batch(rng):
