@@ -47,6 +47,7 @@
 
 #include <Python.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -57,12 +58,29 @@
 
 #include <nanobind/nanobind.h>
 
+#include "distance/polled_runs.hpp"
 #include "distance/query_masks.hpp"
 #include "module/input_snapshots.hpp"
 #include "module/interrupt_poll.hpp"
 #include "module/token_vector.hpp"
 
 namespace veltrocamber::distance {
+
+// `n` code units of `width` bits at `data` (8, 16, 32 or 64) into `out` as
+// tokens of type T, which holds every one of them.
+template <typename T>
+void copy_units_as(const void *data, KernelWidth width, size_t n, std::vector<T> &out) {
+    out.resize(n);
+    switch (width) {
+        case 8: std::copy_n(static_cast<const uint8_t *>(data), n, out.begin()); break;
+        case 16: std::copy_n(static_cast<const uint16_t *>(data), n, out.begin()); break;
+        case 32: std::copy_n(static_cast<const uint32_t *>(data), n, out.begin()); break;
+        default:
+            for (size_t i = 0; i < n; ++i)
+                out[i] = static_cast<T>(static_cast<const uint64_t *>(data)[i]);
+            break;
+    }
+}
 
 // The query's tokens at one width: a view of the source, or a copy at that
 // width, made once.
@@ -109,13 +127,7 @@ public:
             if (width_ == 8 * sizeof(T)) {
                 form.view = std::span<const T>(static_cast<const T *>(data_), length_);
             } else {
-                form.copy.resize(length_);
-                switch (width_) {
-                    case 8: copy_from<uint8_t>(form.copy); break;
-                    case 16: copy_from<uint16_t>(form.copy); break;
-                    case 32: copy_from<uint32_t>(form.copy); break;
-                    default: copy_from<uint64_t>(form.copy); break;
-                }
+                copy_units_as(data_, width_, length_, form.copy);
                 form.view = std::span<const T>(form.copy);
             }
             form.filled = true;
@@ -124,13 +136,6 @@ public:
     }
 
 private:
-    template <typename Source, typename T>
-    void copy_from(std::vector<T> &out) const noexcept {
-        const Source *source = static_cast<const Source *>(data_);
-        for (size_t i = 0; i < length_; ++i)
-            out[i] = static_cast<T>(source[i]);
-    }
-
     bool ready_ = false;
     const void *data_ = nullptr;
     KernelWidth width_ = 8;
@@ -155,11 +160,15 @@ public:
     // The number of each item of a target that is not an exact str or
     // bytes (its items, held by the caller), in order, into `out`; a width
     // that holds largest_number().
+    //
+    // These loops count their items in runs (in_counted_runs), besides the
+    // dict look-ups that count one by one: a long target is mapped in steps
+    // between two interrupt checks however many of its codes are cached.
     template <typename T>
     void number_items(const std::vector<nanobind::object> &items, std::vector<T> &out, InterruptPoll &poll) {
         out.resize(items.size());
-        for (size_t i = 0; i < items.size(); ++i)
-            out[i] = static_cast<T>(number_of(items[i].ptr(), poll));
+        in_counted_runs(poll, items.size(),
+                        [&](size_t i) { out[i] = static_cast<T>(number_of(items[i].ptr(), poll)); });
     }
 
     // The number of each character of an exact str, into `out`.
@@ -171,14 +180,15 @@ public:
         out.resize(n);
         if (kind == PyUnicode_1BYTE_KIND) {
             const auto *chars = static_cast<const Py_UCS1 *>(data);
-            for (size_t i = 0; i < n; ++i) {
+            in_counted_runs(poll, n, [&](size_t i) {
                 const uint64_t known = latin1_[chars[i]];
                 out[i] = static_cast<T>(known != 0 ? known : number_of_char(chars[i], poll));
-            }
+            });
             return;
         }
-        for (size_t i = 0; i < n; ++i)
+        in_counted_runs(poll, n, [&](size_t i) {
             out[i] = static_cast<T>(number_of_char(PyUnicode_READ(kind, data, i), poll));
+        });
     }
 
     // The number of each byte of an exact bytes object, into `out`.
@@ -187,10 +197,10 @@ public:
         const auto n = static_cast<size_t>(PyBytes_GET_SIZE(bytes));
         const auto *data = reinterpret_cast<const uint8_t *>(PyBytes_AS_STRING(bytes));
         out.resize(n);
-        for (size_t i = 0; i < n; ++i) {
+        in_counted_runs(poll, n, [&](size_t i) {
             const uint64_t known = small_ints_[data[i]];
             out[i] = static_cast<T>(known != 0 ? known : number_of_small_int(data[i], poll));
-        }
+        });
     }
 
 private:
@@ -275,6 +285,17 @@ struct TargetTokenScratch {
     std::vector<T> &at() noexcept {
         return std::get<std::vector<T>>(by_width);
     }
+};
+
+// All that a batch's token path keeps of its query: made at the first pair
+// that takes that path (a batch of byte text never does), on the heap, so
+// that a batch's frame stays small when an item's __eq__ runs a batch of
+// its own.
+struct TokenPathState {
+    QueryNumbering numbering;
+    QueryTokenForms object_forms;
+    QueryTokenForms str_forms;
+    TargetTokenScratch scratch;
 };
 
 }  // namespace veltrocamber::distance

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -221,10 +222,12 @@ public:
     // query's prepared once per width.
     template <bool NarrowTargets, typename Kernel>
     auto str_pair(PyObject *query, PyObject *target, InterruptPoll &poll, Kernel &kernel) {
+        TokenPathState &state = token_path();
+        QueryTokenForms &str_forms = state.str_forms;
         const KernelWidth query_width = str_storage_width(PyUnicode_KIND(query));
         const KernelWidth target_width = str_storage_width(PyUnicode_KIND(target));
-        if (!str_forms_.ready())
-            str_forms_.set_storage(PyUnicode_DATA(query), query_width,
+        if (!str_forms.ready())
+            str_forms.set_storage(PyUnicode_DATA(query), query_width,
                                    static_cast<size_t>(PyUnicode_GET_LENGTH(query)));
         const auto lt = static_cast<size_t>(PyUnicode_GET_LENGTH(target));
         // One kind: both read in place (as token_pair_result reads a pair).
@@ -233,12 +236,12 @@ public:
         // is the wider storage's.
         KernelWidth width = query_width;
         if (query_width != target_width)
-            width = select_kernel_width(1, -1, -1, -1, str_forms_.length() + lt,
+            width = select_kernel_width(1, -1, -1, -1, str_forms.length() + lt,
                                         std::max(query_width, target_width), 0)
                         .width;
         const void *data = PyUnicode_DATA(target);
         return on_token_width(width, [&]<typename T>() {
-            const BatchTokens<T> q = str_forms_.tokens<T>();
+            const BatchTokens<T> q = str_forms.tokens<T>();
             if (target_width == 8 * sizeof(T))
                 return kernel(q, BatchTokens<T>(std::span(static_cast<const T *>(data), lt), nullptr));
             if constexpr (NarrowTargets && sizeof(T) > 1) {
@@ -251,14 +254,8 @@ public:
                                              std::span(static_cast<const uint8_t *>(data), lt), nullptr));
                 }
             }
-            std::vector<T> &t = scratch_.at<T>();
-            t.resize(lt);
-            if (target_width == 8)
-                std::copy_n(static_cast<const uint8_t *>(data), lt, t.begin());
-            else if (target_width == 16)
-                std::copy_n(static_cast<const uint16_t *>(data), lt, t.begin());
-            else
-                std::copy_n(static_cast<const uint32_t *>(data), lt, t.begin());
+            std::vector<T> &t = state.scratch.at<T>();
+            copy_units_as(data, target_width, lt, t);
             return kernel(q, BatchTokens<T>(std::span<const T>(t), nullptr));
         });
     }
@@ -272,31 +269,35 @@ public:
         reject_bytes_against_str(query, target);
         reject_buffer_argument(query);
         reject_buffer_argument(target);
+        TokenPathState &state = token_path();
+        QueryNumbering &numbering = state.numbering;
+        QueryTokenForms &object_forms = state.object_forms;
+        TargetTokenScratch &scratch = state.scratch;
         std::vector<nanobind::object> query_items;
-        const bool first = !numbering_.ready();
+        const bool first = !numbering.ready();
         if (first)
             collect_sequence_items(query, "query", query_items);
         const bool exact_str = PyUnicode_CheckExact(target);
         const bool exact_bytes = PyBytes_CheckExact(target);
         if (!exact_str && !exact_bytes)
-            collect_sequence_items(target, "target", scratch_.items);
+            collect_sequence_items(target, "target", scratch.items);
         if (first)
-            numbering_.number_query(query_items, object_forms_, poll);
+            numbering.number_query(query_items, object_forms, poll);
         const size_t lt = exact_str     ? static_cast<size_t>(PyUnicode_GET_LENGTH(target))
                           : exact_bytes ? static_cast<size_t>(PyBytes_GET_SIZE(target))
-                                        : scratch_.items.size();
-        const uint64_t largest = lt == 0 ? 0 : numbering_.largest_number();
+                                        : scratch.items.size();
+        const uint64_t largest = lt == 0 ? 0 : numbering.largest_number();
         const KernelWidth width =
-            select_kernel_width(1, -1, -1, -1, object_forms_.length() + lt, width_for_token(largest), 0).width;
+            select_kernel_width(1, -1, -1, -1, object_forms.length() + lt, width_for_token(largest), 0).width;
         return on_token_width(width, [&]<typename T>() {
-            std::vector<T> &t = scratch_.at<T>();
+            std::vector<T> &t = scratch.at<T>();
             if (exact_str)
-                numbering_.number_str(target, t, poll);
+                numbering.number_str(target, t, poll);
             else if (exact_bytes)
-                numbering_.number_bytes(target, t, poll);
+                numbering.number_bytes(target, t, poll);
             else
-                numbering_.number_items(scratch_.items, t, poll);
-            return kernel(object_forms_.tokens<T>(), BatchTokens<T>(std::span<const T>(t), nullptr));
+                numbering.number_items(scratch.items, t, poll);
+            return kernel(object_forms.tokens<T>(), BatchTokens<T>(std::span<const T>(t), nullptr));
         });
     }
 
@@ -313,11 +314,13 @@ private:
     bool byte_like_ = false;
     ByteText bytes_;
     // The token path's preparation of the query, made at the first pair
-    // that needs each part (batch_token_query.hpp).
-    QueryNumbering numbering_;
-    QueryTokenForms object_forms_;
-    QueryTokenForms str_forms_;
-    TargetTokenScratch scratch_;
+    // that takes that path (batch_token_query.hpp).
+    TokenPathState &token_path() {
+        if (!token_path_)
+            token_path_ = std::make_unique<TokenPathState>();
+        return *token_path_;
+    }
+    std::unique_ptr<TokenPathState> token_path_;
 };
 
 template <bool NarrowTargets, typename Kernel>
